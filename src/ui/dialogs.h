@@ -1,0 +1,78 @@
+// The dialog services: every message, question and wait window of the program
+// goes through the one DialogService installed for the process. The program
+// installs the Qt implementation; tests install a scripted one that checks each
+// text against what the test expects and gives the scripted answer.
+//
+// User-interface thread only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace tolmo::ui {
+
+enum class MessageKind {
+  kStop,         // error box (stop icon)
+  kInfo,         // information box
+  kExclamation,  // warning box
+};
+
+class DialogService {
+ public:
+  virtual ~DialogService() = default;
+
+  // A message box with one "Aceptar" button. `title` defaults per kind at the
+  // call site ("error", "Informacion", "¡ATENCION!" ...).
+  virtual void Message(MessageKind kind, const QString& text, const QString& title) = 0;
+  // Yes/no question; true for yes. `default_yes` selects the focused button.
+  virtual bool Question(const QString& text, const QString& title, bool default_yes = true) = 0;
+  // The three-button box: 1, 2 or 3 for the button pressed, 0 when closed.
+  virtual int ThreeButtons(const QString& title, const QStringList& lines,
+                           const QString& caption1, const QString& caption2,
+                           const QString& caption3) = 0;
+  // One-line input; nullopt when cancelled.
+  virtual std::optional<QString> InputText(const QString& title, const QString& prompt,
+                                           const QString& initial) = 0;
+  // File choosers; empty when cancelled. `filter` in Qt's form ("Tablas (*.dbf)").
+  virtual QString OpenFileName(const QString& title, const QString& folder,
+                               const QString& filter) = 0;
+  virtual QString SaveFileName(const QString& title, const QString& folder,
+                               const QString& filter) = 0;
+  virtual QString FolderName(const QString& title, const QString& folder) = 0;
+
+  // The shared wait window (PONERESPERA / QUITARESPERA).
+  virtual void ShowWait(const QString& text) = 0;
+  virtual void HideWait() = 0;
+
+  // Window that dialogs centre on (the main window); may be null.
+  void SetMainWindow(QWidget* w) { main_window_ = w; }
+  QWidget* main_window() const { return main_window_; }
+
+ private:
+  QWidget* main_window_ = nullptr;
+};
+
+// The installed service. Installing does not take ownership; installing null
+// restores the Qt implementation.
+DialogService& Dialogs();
+void InstallDialogs(DialogService* service);
+
+// Shorthands for the common boxes.
+inline void MsgStop(const QString& text, const QString& title = QStringLiteral("error")) {
+  Dialogs().Message(MessageKind::kStop, text, title);
+}
+inline void MsgInfo(const QString& text, const QString& title = QStringLiteral("Informacion")) {
+  Dialogs().Message(MessageKind::kInfo, text, title);
+}
+inline void MsgExclamation(const QString& text,
+                           const QString& title = QString::fromUtf8("¡ATENCION!")) {
+  Dialogs().Message(MessageKind::kExclamation, text, title);
+}
+inline bool MsgYesNo(const QString& text, const QString& title = QString::fromUtf8("¡ATENCION!")) {
+  return Dialogs().Question(text, title);
+}
+
+}  // namespace tolmo::ui

@@ -1,5 +1,185 @@
+// quelvora-dbf: looks into and checks the program's tables from the command line.
+//
+//   quelvora-dbf info FILE             header, fields and counts
+//   quelvora-dbf dump FILE [--deleted] records as CSV (UTF-8); --deleted adds a
+//                                      first column "*" for deleted records and
+//                                      includes them
+//   quelvora-dbf check FILE            structural check; exit status 0 only
+//                                      when the table is sound
+#include <sys/stat.h>
+
 #include <cstdio>
-int main() {
-  std::fputs("usage: quelvora-dbf info|dump|check FILE\n", stderr);
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/cp1252.h"
+#include "storage/dbf.h"
+
+using namespace tolmo::storage;
+
+namespace {
+
+int Usage() {
+  std::fputs(
+      "usage: quelvora-dbf info FILE\n"
+      "       quelvora-dbf dump FILE [--deleted]\n"
+      "       quelvora-dbf check FILE\n",
+      stderr);
   return 2;
+}
+
+int Fail(const Status& s) {
+  std::fprintf(stderr, "quelvora-dbf: %s\n", Cp1252ToUtf8(s.message()).c_str());
+  return 1;
+}
+
+std::string CsvField(const std::string& utf8) {
+  bool quote = utf8.find_first_of(",\"\n\r") != std::string::npos;
+  if (!quote) return utf8;
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// A field's value as the dump shows it.
+std::string Shown(const DbfTable& t, int i) {
+  const FieldInfo& f = t.fields()[static_cast<size_t>(i)];
+  switch (f.type) {
+    case 'N': case 'F': case 'I': case 'Y': case 'B': {
+      std::string_view raw = t.FieldBytes(i);
+      if ((f.type == 'N' || f.type == 'F') && raw.find_first_not_of(' ') == std::string_view::npos)
+        return "";
+      auto v = t.Number(i);
+      if (!v) return "?" + Cp1252ToUtf8(raw);
+      return v->ToString(f.type == 'I' ? 0 : f.type == 'Y' ? 4 : f.decimals);
+    }
+    case 'D': case 'T': {
+      auto d = t.Date(i);
+      if (!d) return "?" + Cp1252ToUtf8(t.FieldBytes(i));
+      if (d->empty()) return "";
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d->year, d->month, d->day);
+      return buf;
+    }
+    case 'L': return t.Logical(i) ? "T" : "F";
+    case 'C': return Cp1252ToUtf8(t.Text(i));
+    default: return "";  // memo and binary fields are not shown
+  }
+}
+
+int Info(const std::string& path) {
+  std::unique_ptr<DbfTable> t;
+  Status s = DbfTable::Open(path, OpenMode::kReadOnly, &t);
+  if (!s.ok()) return Fail(s);
+  const DbfHeader& h = t->header();
+  std::printf("file: %s\nversion: 0x%02X\nlast update: %04d-%02d-%02d\nrecords: %u\n"
+              "header length: %u\nrecord length: %u\nstructural index: %s\nfields: %zu\n",
+              t->path().c_str(), h.version, h.year, h.month, h.day, h.record_count,
+              h.header_length, h.record_length, h.has_structural_index ? "yes" : "no",
+              t->fields().size());
+  uint32_t deleted = 0;
+  t->Scan(1, t->RecordCount(), [&](uint32_t, std::string_view r) {
+    deleted += r[0] == '*';
+    return true;
+  });
+  std::printf("deleted records: %u\n", deleted);
+  for (const FieldInfo& f : t->fields())
+    std::printf("  %-10s %c %3d %2d\n", f.name.c_str(), f.type, f.length, f.decimals);
+  return 0;
+}
+
+int Dump(const std::string& path, bool with_deleted) {
+  std::unique_ptr<DbfTable> t;
+  Status s = DbfTable::Open(path, OpenMode::kReadOnly, &t);
+  if (!s.ok()) return Fail(s);
+  std::string line;
+  if (with_deleted) line = "DELETED,";
+  for (size_t i = 0; i < t->fields().size(); ++i) line += (i ? "," : "") + t->fields()[i].name;
+  std::puts(line.c_str());
+  const uint32_t n = t->RecordCount();
+  for (uint32_t r = 1; r <= n; ++r) {
+    if (!(s = t->GoTo(r)).ok()) return Fail(s);
+    if (t->deleted() && !with_deleted) continue;
+    line.clear();
+    if (with_deleted) line = t->deleted() ? "*," : ",";
+    for (size_t i = 0; i < t->fields().size(); ++i)
+      line += (i ? "," : "") + CsvField(Shown(*t, static_cast<int>(i)));
+    std::puts(line.c_str());
+  }
+  return 0;
+}
+
+int Check(const std::string& path) {
+  std::unique_ptr<DbfTable> t;
+  Status s = DbfTable::Open(path, OpenMode::kReadOnly, &t);
+  if (!s.ok()) return Fail(s);
+  int errors = 0;
+  auto problem = [&](uint32_t rec, const std::string& what) {
+    if (++errors <= 50) std::printf("record %u: %s\n", rec, what.c_str());
+  };
+  const DbfHeader& h = t->header();
+  struct stat st;
+  if (::stat(t->path().c_str(), &st) == 0) {
+    const long long data = static_cast<long long>(h.header_length) +
+                           static_cast<long long>(h.record_count) * h.record_length;
+    if (st.st_size > data + 1)
+      std::printf("note: %lld bytes after the last counted record (an interrupted append)\n",
+                  static_cast<long long>(st.st_size - data - 1));
+  }
+  for (const FieldInfo& f : t->fields())
+    if (!std::strchr("CNFDLIYBTMGP0", f.type))
+      std::printf("note: field %s has type %c, which is read as raw bytes\n", f.name.c_str(), f.type);
+  const uint32_t n = t->RecordCount();
+  for (uint32_t r = 1; r <= n; ++r) {
+    if (!(s = t->GoTo(r)).ok()) return Fail(s);
+    char mark = t->record()[0];
+    if (mark != ' ' && mark != '*') problem(r, "bad deletion mark");
+    for (size_t i = 0; i < t->fields().size(); ++i) {
+      const FieldInfo& f = t->fields()[i];
+      int fi = static_cast<int>(i);
+      switch (f.type) {
+        case 'N': case 'F':
+          if (!t->Number(fi)) problem(r, "field " + f.name + " is not a number");
+          break;
+        case 'D':
+          if (!t->Date(fi)) problem(r, "field " + f.name + " is not a date");
+          break;
+        case 'L':
+          if (!std::strchr(" ?TtFfYyNn", t->FieldBytes(fi)[0]) || t->FieldBytes(fi)[0] == 0)
+            problem(r, "field " + f.name + " is not a logical value");
+          break;
+        default: break;
+      }
+    }
+  }
+  if (errors) {
+    std::printf("%s: %d problem(s)\n", t->path().c_str(), errors);
+    return 1;
+  }
+  std::printf("%s: sound, %u records\n", t->path().c_str(), n);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  std::string cmd = argv[1], file = argv[2];
+  std::vector<std::string> opts(argv + 3, argv + argc);
+  if (cmd == "info" && opts.empty()) return Info(file);
+  if (cmd == "dump") {
+    bool del = false;
+    for (const auto& o : opts) {
+      if (o == "--deleted") del = true;
+      else return Usage();
+    }
+    return Dump(file, del);
+  }
+  if (cmd == "check" && opts.empty()) return Check(file);
+  return Usage();
 }

@@ -1,0 +1,41 @@
+// Opens arbitrary bytes as a table and reads every field of every record:
+// any input must give either a readable table or an error, never a crash.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "storage/dbf.h"
+
+using namespace tolmo::storage;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string path = "/tmp/tolmo-fuzz-" + std::to_string(::getpid()) + ".dbf";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  std::unique_ptr<DbfTable> t;
+  if (DbfTable::Open(path, OpenMode::kReadOnly, &t).ok()) {
+    const uint32_t n = t->RecordCount();
+    for (uint32_t r = 1; r <= n && r <= 2000; ++r) {
+      if (!t->GoTo(r).ok()) break;
+      for (size_t i = 0; i < t->fields().size(); ++i) {
+        int fi = static_cast<int>(i);
+        (void)t->Text(fi);
+        (void)t->Number(fi);
+        (void)t->Date(fi);
+        (void)t->Logical(fi);
+      }
+    }
+    t->Scan(1, n, [](uint32_t, std::string_view) { return true; });
+  }
+  t.reset();
+  // Writable opens must not damage what they cannot understand either.
+  if (DbfTable::Open(path, OpenMode::kExclusive, &t).ok() && t->writable()) {
+    if (t->Append().ok() && !t->fields().empty()) t->SetBytes(0, "1", true);
+    t->Commit();
+  }
+  return 0;
+}

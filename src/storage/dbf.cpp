@@ -113,7 +113,8 @@ struct DbfTable::Impl {
   // Current record.
   uint32_t recno = 1;
   bool eof = true;
-  std::string rec;    // buffer being read/edited
+  std::string rec;    // buffer being edited
+  const char* cur = nullptr;  // the current record: into the read-ahead, or rec
   std::string orig;   // record as last read from / written to the file
   bool dirty = false;
   bool is_new = false;  // appended, not yet seen by the observer
@@ -137,6 +138,23 @@ struct DbfTable::Impl {
     return static_cast<off_t>(header.header_length) + static_cast<off_t>(n - 1) * reclen();
   }
   bool shared() const { return mode != OpenMode::kExclusive; }
+
+  std::string blank;  // a new record's bytes
+
+  // The record is about to change: remember what the file holds, for the observer.
+  void BeginEdit() {
+    if (dirty) return;
+    orig.assign(cur, reclen());
+    if (cur != rec.data()) {
+      rec = orig;
+      cur = rec.data();
+    }
+  }
+
+  void SetBlank() {
+    rec = blank;
+    cur = rec.data();
+  }
 
   std::string BlankRecord() const {
     std::string r(reclen(), ' ');
@@ -196,9 +214,10 @@ struct DbfTable::Impl {
     const size_t rl = reclen();
     if (!wb.empty() && n >= wb_first) {
       rec.assign(wb, static_cast<size_t>(n - wb_first) * rl, rl);
+      cur = rec.data();
     } else if (ra_count && n >= ra_first && n < ra_first + ra_count &&
                (sequential || !shared())) {
-      rec.assign(ra, static_cast<size_t>(n - ra_first) * rl, rl);
+      cur = ra.data() + static_cast<size_t>(n - ra_first) * rl;
     } else if (sequential) {
       uint32_t last_in_file = wb.empty() ? count : wb_first - 1;
       uint32_t want = static_cast<uint32_t>(std::max<size_t>(1, kReadAheadBytes / rl));
@@ -212,14 +231,14 @@ struct DbfTable::Impl {
       }
       ra_first = n;
       ra_count = static_cast<uint32_t>(static_cast<size_t>(got) / rl);
-      rec.assign(ra, 0, rl);
+      cur = ra.data();
     } else {
       rec.resize(rl);
+      cur = rec.data();
       if (!PreadAll(fd, rec.data(), rl, RecordOffset(n)))
         return Status::Error(ErrorKind::kCorrupt,
                              "Record " + std::to_string(n) + " of " + path + " cannot be read");
     }
-    orig = rec;
     recno = n;
     eof = false;
     dirty = false;
@@ -240,6 +259,7 @@ struct DbfTable::Impl {
       if (!s.ok()) {
         // The write is refused: the buffer goes back to what the file holds.
         rec = orig;
+        cur = rec.data();
         dirty = false;
         return s;
       }
@@ -250,7 +270,6 @@ struct DbfTable::Impl {
       return OsError("Cannot write to", path, errno ? errno : EIO);
     }
     PatchReadAhead(recno, rec);
-    orig = rec;
     dirty = false;
     is_new = false;
     header_dirty = true;
@@ -466,8 +485,8 @@ Status DbfTable::Open(const std::string& requested, OpenMode mode, std::unique_p
   t.writable = mode != OpenMode::kReadOnly && known && !autoinc;
   t.recno = t.count + 1;
   t.eof = true;
-  t.rec = t.BlankRecord();
-  t.orig = t.rec;
+  t.blank = t.BlankRecord();
+  t.SetBlank();
   *out = std::move(table);
   return Status::Ok();
 }
@@ -499,8 +518,8 @@ const std::vector<FieldInfo>& DbfTable::fields() const { return impl_->fields; }
 int DbfTable::record_length() const { return impl_->header.record_length; }
 uint32_t DbfTable::recno() const { return impl_->recno; }
 bool DbfTable::eof() const { return impl_->eof; }
-bool DbfTable::deleted() const { return !impl_->eof && impl_->rec[0] == '*'; }
-std::string_view DbfTable::record() const { return impl_->rec; }
+bool DbfTable::deleted() const { return !impl_->eof && impl_->cur[0] == '*'; }
+std::string_view DbfTable::record() const { return std::string_view(impl_->cur, impl_->reclen()); }
 void DbfTable::SetWriteObserver(RecordWriteObserver* o) { impl_->observer = o; }
 bool DbfTable::table_locked() const { return impl_->table_locked; }
 
@@ -519,7 +538,7 @@ uint32_t DbfTable::RecordCount() {
 
 std::string_view DbfTable::FieldBytes(int i) const {
   const FieldInfo& f = impl_->fields.at(static_cast<size_t>(i));
-  return std::string_view(impl_->rec).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length));
+  return std::string_view(impl_->cur + f.offset, static_cast<size_t>(f.length));
 }
 
 std::string DbfTable::Text(int i) const {
@@ -580,9 +599,12 @@ std::optional<DbfDate> ParseDbfDate(std::string_view s) {
 
 std::string FormatDbfDate(DbfDate d) {
   if (d.empty()) return std::string(8, ' ');
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year % 10000, d.month % 100, d.day % 100);
-  return buf;
+  std::string out(8, '0');
+  int y = d.year % 10000, m = d.month % 100, dd = d.day % 100;
+  for (int k = 3; k >= 0; --k, y /= 10) out[static_cast<size_t>(k)] = static_cast<char>('0' + y % 10);
+  out[4] = static_cast<char>('0' + m / 10); out[5] = static_cast<char>('0' + m % 10);
+  out[6] = static_cast<char>('0' + dd / 10); out[7] = static_cast<char>('0' + dd % 10);
+  return out;
 }
 
 int64_t JulianDay(DbfDate d) {
@@ -640,8 +662,7 @@ Status DbfTable::GoTo(uint32_t n) {
   if (n == 0 || n > t.count) {
     t.recno = t.count + 1;
     t.eof = true;
-    t.rec = t.BlankRecord();
-    t.orig = t.rec;
+    t.SetBlank();
     t.dirty = t.is_new = false;
     return s;
   }
@@ -705,6 +726,7 @@ Status DbfTable::SetBytes(int i, std::string_view bytes, bool truncate) {
                                                             " characters) of " + t.path);
     bytes = bytes.substr(0, static_cast<size_t>(f.length));
   }
+  t.BeginEdit();
   char* p = t.rec.data() + f.offset;
   std::memcpy(p, bytes.data(), bytes.size());
   std::fill(p + bytes.size(), p + f.length, ' ');
@@ -789,7 +811,9 @@ Status DbfTable::SetRecord(std::string_view r) {
   if (t.eof) return Status::Error(ErrorKind::kInvalidArgument, "No current record in " + t.path);
   if (r.size() != t.reclen())
     return Status::Error(ErrorKind::kInvalidArgument, "Record of the wrong length for " + t.path);
+  t.BeginEdit();
   t.rec.assign(r);
+  t.cur = t.rec.data();
   t.dirty = true;
   return Status::Ok();
 }
@@ -799,7 +823,7 @@ Status DbfTable::Delete() {
   Status s = t.CheckWritable();
   if (!s.ok()) return s;
   if (t.eof) return Status::Error(ErrorKind::kInvalidArgument, "No current record in " + t.path);
-  if (t.rec[0] != '*') { t.rec[0] = '*'; t.dirty = true; }
+  if (t.cur[0] != '*') { t.BeginEdit(); t.rec[0] = '*'; t.dirty = true; }
   return Status::Ok();
 }
 
@@ -808,7 +832,7 @@ Status DbfTable::Recall() {
   Status s = t.CheckWritable();
   if (!s.ok()) return s;
   if (t.eof) return Status::Error(ErrorKind::kInvalidArgument, "No current record in " + t.path);
-  if (t.rec[0] != ' ') { t.rec[0] = ' '; t.dirty = true; }
+  if (t.cur[0] != ' ') { t.BeginEdit(); t.rec[0] = ' '; t.dirty = true; }
   return Status::Ok();
 }
 
@@ -818,7 +842,7 @@ Status DbfTable::Append() {
   if (!s.ok()) return s;
   s = t.FlushRecord();
   if (!s.ok()) return s;
-  const std::string blank = t.BlankRecord();
+  const std::string& blank = t.blank;
 
   if (!t.shared()) {
     if (t.count == UINT32_MAX - 1) return Status::Error(ErrorKind::kInvalidArgument, "Table full: " + t.path);
@@ -828,7 +852,7 @@ Status DbfTable::Append() {
     t.header.record_count = t.count;
     t.recno = t.count;
     t.eof = false;
-    t.rec = blank;
+    t.SetBlank();
     t.orig = blank;
     t.dirty = true;  // the indexes learn of the record when it is written
     t.is_new = true;
@@ -883,7 +907,7 @@ Status DbfTable::Append() {
   }
   t.recno = n;
   t.eof = false;
-  t.rec = blank;
+  t.SetBlank();
   t.orig = blank;
   t.dirty = true;
   t.is_new = true;

@@ -23,7 +23,44 @@ constexpr __int128 kMax = static_cast<__int128>(INT64_MAX);
 
 }  // namespace
 
+namespace {
+std::optional<Decimal> ParseGeneral(std::string_view text);
+}
+
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
+  // Fast path for what fields hold: blanks, an optional sign, at most 18
+  // digits with at most six decimals. Anything else takes the general path.
+  const char* p = text.data();
+  const char* e = p + text.size();
+  while (p < e && *p == ' ') ++p;
+  while (e > p && e[-1] == ' ') --e;
+  if (p == e) return Decimal();
+  bool neg = false;
+  if (*p == '-') { neg = true; ++p; }
+  int64_t v = 0;
+  int digits = 0;
+  const char* dot = nullptr;
+  for (const char* q = p; q < e; ++q) {
+    unsigned d = static_cast<unsigned>(*q - '0');
+    if (d < 10) {
+      v = v * 10 + d;
+      ++digits;
+    } else if (*q == '.' && !dot) {
+      dot = q;
+    } else {
+      return ParseGeneral(text);
+    }
+  }
+  const int frac = dot ? static_cast<int>(e - dot - 1) : 0;
+  if (digits == 0 || digits > 18 || frac > kScaleDigits || digits - frac + kScaleDigits > 18)
+    return ParseGeneral(text);
+  v *= kPow10[kScaleDigits - frac];
+  return FromMillionths(neg ? -v : v);
+}
+
+namespace {
+std::optional<Decimal> ParseGeneral(std::string_view text) {
+  constexpr int kScaleDigits = Decimal::kScaleDigits;
   size_t i = 0, n = text.size();
   while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
   while (n > i && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\0')) --n;
@@ -34,10 +71,12 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
     ++i;
     while (i < n && text[i] == ' ') ++i;  // "- 5" as some writers pad it
   }
-  __int128 value = 0;
+  // Up to 18 significant digits fit an int64 without checks; longer texts
+  // (rare: wide fields of other programs) take the 128-bit path below.
+  int64_t value = 0;
   int digits = 0, frac = 0;
-  bool point = false;
-  bool round_up = false, rounding_seen = false;
+  bool point = false, round_up = false, rounding_seen = false;
+  __int128 wide = -1;
   for (; i < n; ++i) {
     char c = text[i];
     if (c == '.' || c == ',') {
@@ -54,15 +93,22 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
       }
       ++frac;
     }
-    value = value * 10 + (c - '0');
-    if (value > kMax) return std::nullopt;
+    if (wide < 0 && value < 100000000000000000LL) {
+      value = value * 10 + (c - '0');
+    } else {
+      if (wide < 0) wide = value;
+      wide = wide * 10 + (c - '0');
+      if (wide > kMax) return std::nullopt;
+    }
   }
   if (digits == 0) return std::nullopt;
-  value *= kPow10[kScaleDigits - frac];
-  if (round_up) ++value;
-  if (value > kMax) return std::nullopt;
-  return FromMillionths(static_cast<int64_t>(neg ? -value : value));
+  __int128 v = wide < 0 ? static_cast<__int128>(value) : wide;
+  v *= kPow10[kScaleDigits - frac];
+  if (round_up) ++v;
+  if (v > kMax) return std::nullopt;
+  return Decimal::FromMillionths(static_cast<int64_t>(neg ? -v : v));
 }
+}  // namespace
 
 Decimal Decimal::Rounded(int decimals) const {
   if (decimals >= kScaleDigits) return *this;
@@ -89,19 +135,32 @@ std::string Decimal::ToString(int decimals) const {
 }
 
 std::optional<std::string> Decimal::ToFieldText(int width, int decimals) const {
-  std::string s = ToString(decimals);
-  if (static_cast<int>(s.size()) > width) {
+  if (decimals > kScaleDigits) decimals = kScaleDigits;
+  if (decimals < 0) decimals = 0;
+  if (width <= 0 || width > 64) return std::nullopt;
+  int64_t m = Rounded(decimals).m_;
+  const bool neg = m < 0;
+  uint64_t a = neg ? 0 - static_cast<uint64_t>(m) : static_cast<uint64_t>(m);
+  uint64_t ip = a / kScale, fp = (a % kScale) / static_cast<uint64_t>(kPow10[kScaleDigits - decimals]);
+  // Digits are written from the right end of a buffer.
+  char buf[64];
+  int p = 64;
+  for (int k = 0; k < decimals; ++k) { buf[--p] = static_cast<char>('0' + fp % 10); fp /= 10; }
+  if (decimals > 0) buf[--p] = '.';
+  const int int_start = p;
+  do { buf[--p] = static_cast<char>('0' + ip % 10); ip /= 10; } while (ip);
+  if (neg && a != 0) buf[--p] = '-';
+  int len = 64 - p;
+  if (len > width) {
     // A value below one may drop its leading zero ("-.5" in width 3), as dBase does.
-    if (s.size() >= 2 && s[0] == '0' && s[1] == '.' && static_cast<int>(s.size()) - 1 <= width) {
-      s.erase(0, 1);
-    } else if (s.size() >= 3 && s[0] == '-' && s[1] == '0' && s[2] == '.' &&
-               static_cast<int>(s.size()) - 1 <= width) {
-      s.erase(1, 1);
-    } else {
-      return std::nullopt;
-    }
+    const bool zero_int = int_start - p - (neg && a != 0 ? 1 : 0) == 1 && buf[int_start - 1] == '0' && decimals > 0;
+    if (!zero_int || len - 1 > width) return std::nullopt;
+    if (neg && a != 0) { buf[int_start - 1] = '-'; ++p; } else { ++p; }
+    len = 64 - p;
   }
-  return std::string(width - s.size(), ' ') + s;
+  std::string out(static_cast<size_t>(width - len), ' ');
+  out.append(buf + p, static_cast<size_t>(len));
+  return out;
 }
 
 Decimal Decimal::operator*(Decimal o) const {

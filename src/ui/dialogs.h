@@ -6,11 +6,11 @@
 // User-interface thread only.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <optional>
-
-class QWidget;
 
 namespace tolmo::ui {
 
@@ -36,6 +36,10 @@ class DialogService {
   // One-line input; nullopt when cancelled.
   virtual std::optional<QString> InputText(const QString& title, const QString& prompt,
                                            const QString& initial) = 0;
+  // A list to pick one item from, with "Aceptar" and "Cancelar": the index of
+  // the chosen item, nullopt when cancelled. `label` names the list.
+  virtual std::optional<int> ChooseItem(const QString& title, const QString& label,
+                                        const QStringList& items, int initial_index) = 0;
   // File choosers; empty when cancelled. `filter` in Qt's form ("Tablas (*.dbf)").
   virtual QString OpenFileName(const QString& title, const QString& folder,
                                const QString& filter) = 0;
@@ -43,7 +47,8 @@ class DialogService {
                                const QString& filter) = 0;
   virtual QString FolderName(const QString& title, const QString& folder) = 0;
 
-  // The shared wait window (PONERESPERA / QUITARESPERA).
+  // The shared wait window (PONERESPERA / QUITARESPERA). Nested ShowWait calls
+  // replace the text of the one window; the first HideWait closes it.
   virtual void ShowWait(const QString& text) = 0;
   virtual void HideWait() = 0;
 
@@ -52,13 +57,26 @@ class DialogService {
   QWidget* main_window() const { return main_window_; }
 
  private:
-  QWidget* main_window_ = nullptr;
+  QPointer<QWidget> main_window_;
 };
 
 // The installed service. Installing does not take ownership; installing null
 // restores the Qt implementation.
 DialogService& Dialogs();
 void InstallDialogs(DialogService* service);
+
+// Installs a service for the lifetime of the object and puts back the one that
+// was installed before (tests, and the rare window that scripts its own boxes).
+class ScopedDialogs {
+ public:
+  explicit ScopedDialogs(DialogService& service);
+  ~ScopedDialogs();
+  ScopedDialogs(const ScopedDialogs&) = delete;
+  ScopedDialogs& operator=(const ScopedDialogs&) = delete;
+
+ private:
+  DialogService* previous_;
+};
 
 // Shorthands for the common boxes.
 inline void MsgStop(const QString& text, const QString& title = QStringLiteral("error")) {
@@ -74,5 +92,27 @@ inline void MsgExclamation(const QString& text,
 inline bool MsgYesNo(const QString& text, const QString& title = QString::fromUtf8("¡ATENCION!")) {
   return Dialogs().Question(text, title);
 }
+
+// Shows the wait window with `text` trimmed, with the busy pointer; a second
+// call only replaces the text.
+void PONERESPERA(const QString& text);
+// Normal pointer again and the wait window closed, if it is open.
+void QUITARESPERA();
+
+// Brackets a long operation: PONERESPERA now, QUITARESPERA when the scope ends
+// (also on an early return). Like the calls themselves, an inner scope that
+// ends closes the window of an outer one.
+class WaitMessage {
+ public:
+  explicit WaitMessage(const QString& text) { PONERESPERA(text); }
+  ~WaitMessage() { QUITARESPERA(); }
+  WaitMessage(const WaitMessage&) = delete;
+  WaitMessage& operator=(const WaitMessage&) = delete;
+};
+
+// The three-button box: 1, 2 or 3 for the button pressed, 0 when the box is
+// closed without one. At most five lines are shown.
+int BOX3BOTONES(const QString& title, const QStringList& lines, const QString& caption1,
+                const QString& caption2, const QString& caption3);
 
 }  // namespace tolmo::ui

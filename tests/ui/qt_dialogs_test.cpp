@@ -1,0 +1,214 @@
+// The Qt dialog service driven headless: the boxes it builds, their
+// answers, and the one wait window.
+#include "ui/qt_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "qstring_printer.h"
+#include "ui/colors.h"
+#include "ui/dialogs.h"
+#include "ui_test_app.h"
+
+namespace tolmo::ui {
+namespace {
+
+QString L(const char* s) { return QString::fromUtf8(s); }
+
+// Runs `act` on the modal dialog as soon as it is up (the test's code is
+// blocked in exec() meanwhile).
+void WhenModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      act(modal);
+    }
+  });
+  timer->start();
+}
+
+QPushButton* ButtonWithText(QWidget* w, const QString& text) {
+  for (auto* b : w->findChildren<QPushButton*>()) {
+    if (b->text() == text) return b;
+  }
+  return nullptr;
+}
+
+QWidgetList WaitWindows() {
+  QWidgetList found;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == L("WinEspera2")) found << w;
+  }
+  return found;
+}
+
+class QtDialogsTest : public ::testing::Test {
+ protected:
+  QtDialogsTest() { test::UiApp(); }
+  QtDialogService service_;
+};
+
+TEST_F(QtDialogsTest, Box3BotonesGeometry) {
+  Box3Botones two(L("Titulo"), {L("primera"), L("segunda")}, L("Uno"), L("Dos"), L("Tres"));
+  EXPECT_EQ(two.objectName(), L("W_Box3botones"));
+  EXPECT_EQ(two.windowTitle(), L("Titulo"));
+  EXPECT_EQ(two.size(), QSize(450, 130));
+  const QStringList captions = {L("Uno"), L("Dos"), L("Tres")};
+  int previous_x = -1;
+  for (int i = 0; i < 3; ++i) {
+    auto* b = two.findChild<QPushButton*>(QStringLiteral("Bt_Boton%1").arg(i + 1));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->text(), captions[i]);
+    EXPECT_EQ(b->y(), 60);
+    EXPECT_EQ(b->size(), QSize(125, 25));
+    EXPECT_GT(b->x(), previous_x);
+    EXPECT_LE(b->geometry().right(), 450);
+    previous_x = b->geometry().right();
+  }
+  auto* second = two.findChild<QLabel*>(L("L_Linea2"));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->text(), L("segunda"));
+  EXPECT_EQ(second->y() - two.findChild<QLabel*>(L("L_Linea1"))->y(), 20);
+
+  // At most five lines.
+  const QStringList seven = {L("1"), L("2"), L("3"), L("4"), L("5"), L("6"), L("7")};
+  Box3Botones many(L("t"), seven, L("a"), L("b"), L("c"));
+  EXPECT_EQ(many.height(), 190);
+  EXPECT_EQ(many.findChildren<QLabel*>().size(), 5);
+  EXPECT_EQ(many.findChild<QPushButton*>(L("Bt_Boton1"))->y(), 120);
+}
+
+TEST_F(QtDialogsTest, ThreeButtonsReturnsTheButtonOrZeroWhenClosed) {
+  WhenModal([](QWidget* box) {
+    EXPECT_EQ(box->objectName(), L("W_Box3botones"));
+    box->findChild<QPushButton*>(L("Bt_Boton2"))->click();
+  });
+  EXPECT_EQ(service_.ThreeButtons(L("t"), {L("linea")}, L("a"), L("b"), L("c")), 2);
+  WhenModal([](QWidget* box) { box->close(); });
+  EXPECT_EQ(service_.ThreeButtons(L("t"), {L("linea")}, L("a"), L("b"), L("c")), 0);
+}
+
+TEST_F(QtDialogsTest, MessageAndQuestionBoxesSpeakSpanish) {
+  WhenModal([](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), L("error"));
+    EXPECT_EQ(box->text(), L("Fallo <b>1</b>"));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(box->findChildren<QPushButton*>().size(), 1);
+    ButtonWithText(box, L("Aceptar"))->click();
+  });
+  service_.Message(MessageKind::kStop, L("Fallo <b>1</b>"), L("error"));
+
+  WhenModal([](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    box->defaultButton()->click();
+  });
+  service_.Message(MessageKind::kExclamation, L("Cuidado"), L("¡ATENCION!"));
+
+  WhenModal([](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    EXPECT_EQ(box->defaultButton()->text(), L("No"));
+    ButtonWithText(box, L("Si"))->click();
+  });
+  EXPECT_TRUE(service_.Question(L("¿Seguro?"), L("¡ATENCION!"), false));
+
+  WhenModal([](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    EXPECT_EQ(box->defaultButton()->text(), L("Si"));
+    ButtonWithText(box, L("No"))->click();
+  });
+  EXPECT_FALSE(service_.Question(L("¿Seguro?"), L("¡ATENCION!"), true));
+}
+
+TEST_F(QtDialogsTest, InputAndListChoice) {
+  WhenModal([](QWidget* w) {
+    EXPECT_EQ(w->windowTitle(), L("Alta"));
+    w->findChild<QLineEdit*>()->setText(L("12,50"));
+    ButtonWithText(w, L("Aceptar"))->click();
+  });
+  EXPECT_EQ(service_.InputText(L("Alta"), L("Importe"), L("0")), L("12,50"));
+  WhenModal([](QWidget* w) { ButtonWithText(w, L("Cancelar"))->click(); });
+  EXPECT_EQ(service_.InputText(L("Alta"), L("Importe"), L("0")), std::nullopt);
+
+  const QStringList items = {L("uno"), L("dos"), L("tres")};
+  WhenModal([](QWidget* w) {
+    auto* list = w->findChild<QListWidget*>(L("Limitador"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentRow(), 1);
+    list->setCurrentRow(2);
+    ButtonWithText(w, L("Aceptar"))->click();
+  });
+  EXPECT_EQ(service_.ChooseItem(L("Limitador de campo"), L("Limitador"), items, 1), 2);
+  WhenModal([](QWidget* w) { ButtonWithText(w, L("Cancelar"))->click(); });
+  EXPECT_EQ(service_.ChooseItem(L("Limitador de campo"), L("Limitador"), items, 0), std::nullopt);
+}
+
+TEST_F(QtDialogsTest, OneSharedWaitWindow) {
+  ASSERT_NE(dynamic_cast<QtDialogService*>(&Dialogs()), nullptr);
+  PONERESPERA(L("  a  "));
+  PONERESPERA(L("b"));
+  const QWidgetList windows = WaitWindows();
+  ASSERT_EQ(windows.size(), 1);
+  QWidget* wait = windows.first();
+  EXPECT_TRUE(wait->isVisible());
+  EXPECT_EQ(wait->windowTitle(), L("Mensajes del Sistema..."));
+  EXPECT_EQ(wait->size(), QSize(650, 100));
+  EXPECT_EQ(wait->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(wait->palette().color(QPalette::Window), MICOLOR(L("AZULCLARO")));
+  auto* label = wait->findChild<QLabel*>(L("lblMensajes"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), L("b"));
+  EXPECT_EQ(label->size(), QSize(640, 40));
+  EXPECT_TRUE(label->font().bold());
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+  // The user cannot close it; the first QUITARESPERA does.
+  wait->close();
+  EXPECT_TRUE(wait->isVisible());
+  QUITARESPERA();
+  EXPECT_TRUE(WaitWindows().isEmpty());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  QUITARESPERA();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // Shown again after closing: a new window, centred on the main window.
+  QWidget main;
+  main.setGeometry(100, 50, 900, 600);
+  service_.SetMainWindow(&main);
+  service_.ShowWait(L("c"));
+  ASSERT_NE(service_.wait_window(), nullptr);
+  EXPECT_EQ(service_.wait_window()->text(), L("c"));
+  EXPECT_EQ(service_.wait_window()->pos(), QPoint(100 + (900 - 650) / 2, 50 + (600 - 100) / 2));
+  service_.HideWait();
+  EXPECT_EQ(service_.wait_window(), nullptr);
+}
+
+TEST_F(QtDialogsTest, BoxesDuringAWaitShowTheNormalPointer) {
+  service_.ShowWait(L("Trabajando"));
+  WhenModal([](QWidget* w) {
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+    ButtonWithText(w, L("Aceptar"))->click();
+  });
+  service_.Message(MessageKind::kInfo, L("Hecho"), L("Informacion"));
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  service_.HideWait();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace tolmo::ui

@@ -6,9 +6,12 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -41,9 +44,13 @@ class NormalPointer {
   bool pushed_;
 };
 
+// Boxes are owned by the main window, else by the active window, but never
+// by the wait window: QUITARESPERA deletes it, and with it any box it owned.
 QWidget* DialogParent(const DialogService& service) {
   if (QWidget* main = service.main_window()) return main;
-  return QApplication::activeWindow();
+  QWidget* active = QApplication::activeWindow();
+  while (qobject_cast<WinEspera2*>(active) != nullptr) active = active->parentWidget();
+  return active;
 }
 
 }  // namespace
@@ -98,6 +105,16 @@ void WinEspera2::SetText(const QString& text) { label_->setText(text); }
 QString WinEspera2::text() const { return label_->text(); }
 
 void WinEspera2::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+bool InstallQtSpanishTranslations() {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
+}
 
 QtDialogService::~QtDialogService() {
   if (busy_cursor_ && QApplication::instance() != nullptr) QApplication::restoreOverrideCursor();

@@ -48,6 +48,11 @@ class WinEspera2 : public QWidget {
   QLabel* label_;
 };
 
+// Qt's own texts in Spanish (file choosers, standard buttons, context
+// menus), from the Qt translations installed on the system. false when they
+// are not installed; the program then runs with Qt's English texts there.
+bool InstallQtSpanishTranslations();
+
 class QtDialogService : public DialogService {
  public:
   QtDialogService() = default;

@@ -114,7 +114,7 @@ Check CheckId(const QString& id) {
 }  // namespace
 
 QString DNI_LET(const QString& id, int mode) {
-  if (mode == 1) return PadRight(Cleaned(id), id.size());
+  if (mode != 0) return PadRight(Cleaned(id), id.size());
   const Check check = CheckId(id);
   if (!check.ask) return check.corrected;
   const QStringList lines = {

@@ -198,10 +198,14 @@ TEST_F(QtDialogsTest, OneSharedWaitWindow) {
   EXPECT_EQ(service_.wait_window(), nullptr);
 }
 
-TEST_F(QtDialogsTest, BoxesDuringAWaitShowTheNormalPointer) {
+TEST_F(QtDialogsTest, BoxesDuringAWaitShowTheNormalPointerAndOutliveTheWindow) {
   service_.ShowWait(L("Trabajando"));
+  QApplication::setActiveWindow(service_.wait_window());
+  ASSERT_EQ(QApplication::activeWindow(), service_.wait_window());
   WhenModal([](QWidget* w) {
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+    // Not owned by the wait window, which QUITARESPERA may delete.
+    EXPECT_EQ(qobject_cast<WinEspera2*>(w->parentWidget()), nullptr);
     ButtonWithText(w, L("Aceptar"))->click();
   });
   service_.Message(MessageKind::kInfo, L("Hecho"), L("Informacion"));

@@ -1,0 +1,209 @@
+#include "core/table.h"
+
+#include "core/workspace.h"
+#include "storage/key_expr.h"
+
+namespace tolmo::core {
+
+using storage::KeyType;
+using storage::Status;
+
+Table::Table(Workspace* ws, std::unique_ptr<storage::Cursor> cursor)
+    : ws_(ws), cursor_(std::move(cursor)) {}
+
+Table::~Table() {
+  if (cursor_) cursor_->Close();
+}
+
+bool Table::Check(const Status& s) {
+  if (s.ok()) return true;
+  last_error_ = QString::fromStdString(s.message());
+  return false;
+}
+
+bool Table::Fail(const QString& message) {
+  last_error_ = message;
+  return false;
+}
+
+int Table::Field(const QString& name) const {
+  int i = cursor_->table().FieldIndex(name.toStdString());
+  if (i < 0) last_error_ = QStringLiteral("No existe el campo %1 en %2").arg(name, path_);
+  return i;
+}
+
+// ---------------------------------------------------------------------------
+
+bool Table::SeekKey(std::string_view key, bool last) {
+  Check(cursor_->Seek(key, ws_->soft_seek, last));
+  return cursor_->found();
+}
+
+bool Table::Seek(const QString& key, bool last) {
+  if (cursor_->order_key_type() != KeyType::kCharacter) {
+    GoTo(0);
+    return Fail(QStringLiteral("Clave de texto en un orden que no es de texto: ") + alias_);
+  }
+  auto bytes = FieldFromText(key);
+  if (!bytes) {
+    GoTo(0);
+    return Fail(QStringLiteral("Clave con caracteres no validos: ") + key);
+  }
+  return SeekKey(*bytes, last);
+}
+
+bool Table::Seek(const Amount& key, bool last) {
+  if (cursor_->order() == 0 || cursor_->order_key_type() != KeyType::kNumeric) {
+    GoTo(0);
+    return Fail(QStringLiteral("Clave numerica en un orden que no es numerico: ") + alias_);
+  }
+  return SeekKey(storage::NumericKey(key.ToDouble()), last);
+}
+
+bool Table::Seek(const QDate& key, bool last) {
+  if (cursor_->order() == 0 || cursor_->order_key_type() != KeyType::kDate) {
+    GoTo(0);
+    return Fail(QStringLiteral("Clave de fecha en un orden que no es de fechas: ") + alias_);
+  }
+  return SeekKey(storage::DateKey(storage::JulianDay(DbfFromDate(key))), last);
+}
+
+void Table::GoTop() { Check(cursor_->GoTop()); }
+void Table::GoBottom() { Check(cursor_->GoBottom()); }
+void Table::Skip(int64_t n) { Check(cursor_->Skip(n)); }
+void Table::GoTo(uint32_t recno) { Check(cursor_->GoTo(recno)); }
+bool Table::SetOrder(int n) { return Check(cursor_->SetOrder(n)); }
+
+// ---------------------------------------------------------------------------
+
+bool Table::FieldExists(const QString& name) const {
+  return cursor_->table().FieldIndex(name.toStdString()) >= 0;
+}
+
+QString Table::Text(const QString& name) const {
+  int i = Field(name);
+  return i < 0 ? QString() : TextFromField(cursor_->table().FieldBytes(i));
+}
+
+Amount Table::Number(const QString& name) const {
+  int i = Field(name);
+  if (i < 0) return Amount();
+  return cursor_->table().Number(i).value_or(Amount());
+}
+
+QDate Table::Date(const QString& name) const {
+  int i = Field(name);
+  if (i < 0) return QDate();
+  return DateFromDbf(cursor_->table().Date(i).value_or(storage::DbfDate{}));
+}
+
+bool Table::Logical(const QString& name) const {
+  int i = Field(name);
+  return i >= 0 && cursor_->table().Logical(i);
+}
+
+bool Table::SetText(const QString& name, const QString& value) {
+  int i = Field(name);
+  if (i < 0) return false;
+  QString bad;
+  auto bytes = FieldFromText(value, &bad);
+  if (!bytes)
+    return Fail(QStringLiteral("El caracter \"%1\" no se puede guardar en el campo %2").arg(bad, name));
+  return Check(cursor_->table().SetBytes(i, *bytes, /*truncate=*/true));
+}
+
+bool Table::SetNumber(const QString& name, const Amount& value) {
+  int i = Field(name);
+  return i >= 0 && Check(cursor_->table().SetNumber(i, value));
+}
+
+bool Table::SetDate(const QString& name, const QDate& value) {
+  int i = Field(name);
+  return i >= 0 && Check(cursor_->table().SetDate(i, DbfFromDate(value)));
+}
+
+bool Table::SetLogical(const QString& name, bool value) {
+  int i = Field(name);
+  return i >= 0 && Check(cursor_->table().SetLogical(i, value));
+}
+
+// ---------------------------------------------------------------------------
+
+bool Table::Append() {
+  Status s = cursor_->table().Append();
+  if (!s.ok()) {
+    if (s.kind() == storage::ErrorKind::kLockViolation) ws_->network_error = true;
+    cursor_->GoTo(0);  // end-of-table: the record lock that follows fails
+    return Check(s);
+  }
+  // Let the cursor see the new current record.
+  return Check(cursor_->GoTo(cursor_->table().recno()));
+}
+
+bool Table::LockRecord() {
+  if (cursor_->eof()) return Fail(QStringLiteral("No hay registro que bloquear en ") + alias_);
+  if (cursor_->table().LockRecord()) return true;
+  return Fail(QStringLiteral("Registro bloqueado por otro usuario en ") + alias_);
+}
+
+bool Table::LockTable() {
+  if (cursor_->table().LockTable()) return true;
+  return Fail(QStringLiteral("Fichero bloqueado por otro usuario: ") + alias_);
+}
+
+void Table::Unlock() { cursor_->table().Unlock(); }
+bool Table::Commit() { return Check(cursor_->Commit()); }
+bool Table::Delete() { return Check(cursor_->table().Delete()); }
+bool Table::Recall() { return Check(cursor_->table().Recall()); }
+bool Table::Pack() { return Check(cursor_->Pack()); }
+
+void Table::SetFilter(Condition condition) {
+  filter_ = condition;
+  if (!condition) {
+    cursor_->SetFilter(nullptr);
+    return;
+  }
+  cursor_->SetFilter([this, condition](const storage::DbfTable&) { return condition(*this); });
+}
+
+void Table::Evaluate(const Action& action, const Condition& condition) {
+  for (GoTop(); !eof(); Skip(1)) {
+    if (!condition || condition(*this)) action(*this);
+  }
+}
+
+bool Table::Locate(const Condition& condition) {
+  for (GoTop(); !eof(); Skip(1))
+    if (condition(*this)) return true;
+  return false;
+}
+
+storage::RecordPredicate Table::Visible(const Condition& condition) {
+  // The storage copies skip deleted records themselves.
+  return [this, condition](const storage::DbfTable&) {
+    return (!filter_ || filter_(*this)) && (!condition || condition(*this));
+  };
+}
+
+bool Table::CopyTo(const QString& path, const Condition& condition) {
+  uint32_t keep = recno();
+  bool ok = Check(storage::CopyTo(cursor_->table(), path.toStdString(), Visible(condition)));
+  GoTo(keep);
+  return ok;
+}
+
+bool Table::AppendFrom(const QString& path) {
+  bool ok = Check(storage::AppendFrom(cursor_->table(), path.toStdString()));
+  GoTo(cursor_->table().recno());
+  return ok;
+}
+
+bool Table::SortedCopy(const QString& path, const QString& field, const Condition& condition) {
+  uint32_t keep = recno();
+  bool ok = Check(storage::SortedCopy(cursor_->table(), path.toStdString(), field.toStdString(),
+                                      Visible(condition)));
+  GoTo(keep);
+  return ok;
+}
+
+}  // namespace tolmo::core

@@ -1,0 +1,94 @@
+// The workspace of open tables: every table of the process is opened here under
+// an alias, reused when it is already open as asked, and closed together when a
+// window is released. `ABRIRDBF` and `ABRIRDBF1` are its two ways of opening.
+//
+// The program has one workspace (ProcessWorkspace); tests make their own.
+// User-interface thread only.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <source_location>
+
+#include "core/table.h"
+
+namespace tolmo::core {
+
+class Workspace {
+ public:
+  // Asks the retry question; true to try again. The window layer installs
+  // one that goes through the dialog service; without one nothing is retried.
+  using RetryQuestion = std::function<bool(const QString& title, const QString& text)>;
+
+  Workspace();
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  void SetRetryQuestion(RetryQuestion q) { retry_ = std::move(q); }
+  // The company folder (RUTAEMPRESA): the default folder of every open.
+  void SetCompanyFolder(const QString& folder) { company_folder_ = folder; }
+  const QString& company_folder() const { return company_folder_; }
+  // The default folder for table names given without a folder.
+  void SetDefaultFolder(const QString& folder) { default_folder_ = folder; }
+  const QString& default_folder() const { return default_folder_; }
+
+  // Opens or reuses a table and makes it the selected table. Arguments as
+  // the callers give them: `index` defaults to the table name ("SIN_INDICE"
+  // for none), `alias` to the table name, `mode` "shared" or anything else for
+  // exclusive use, `folder` to the company folder (an empty text means the
+  // default folder), `order` -1 to leave the order as it is.
+  // Returns the table, or null when it could not be opened (after the retry
+  // question on sharing conflicts was declined); last_error() says why.
+  Table* ABRIRDBF(const QString& table, const QString& index = QString(),
+                  const QString& alias = QString(), const QString& mode = QStringLiteral("shared"),
+                  const std::optional<QString>& folder = std::nullopt, int order = -1,
+                  std::source_location caller = std::source_location::current());
+
+  // Opens a table into numbered slot `slot` (0: the selected table's slot),
+  // replacing what the slot held; an alias open in another slot is closed
+  // first. No reuse and no retry question.
+  Table* ABRIRDBF1(const QString& table, const QString& index = QString(),
+                   const QString& alias = QString(), const QString& mode = QStringLiteral("shared"),
+                   const std::optional<QString>& folder = std::nullopt, int slot = 0);
+
+  // The table open under `alias` (case-insensitive), or null.
+  Table* Find(const QString& alias) const;
+  Table* Slot(int slot) const;
+  Table* selected() const { return selected_; }
+  bool Select(const QString& alias);
+
+  void Close(const QString& alias);
+  // CLOSETABLES: commits, unlocks and closes every table.
+  void CLOSETABLES();
+  void UnlockAll();
+  bool CommitAll();
+
+  // The process-wide soft-seek switch (off by default).
+  bool soft_seek = false;
+  // Set when an append failed on a lock conflict.
+  bool network_error = false;
+
+  const QString& last_error() const { return last_error_; }
+
+ private:
+  Table* Open(const QString& table_path, const QString& index_path, const QString& alias,
+              bool shared, const QString& folder, int slot, storage::Status* dbf_status,
+              storage::Status* cdx_status);
+  int FreeSlot() const;
+  QString Resolve(const QString& name, const std::optional<QString>& folder) const;
+
+  std::map<int, std::unique_ptr<Table>> slots_;
+  Table* selected_ = nullptr;
+  QString company_folder_, default_folder_;
+  RetryQuestion retry_;
+  QString last_error_;
+};
+
+// The program's workspace.
+Workspace& ProcessWorkspace();
+
+}  // namespace tolmo::core

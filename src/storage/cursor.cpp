@@ -547,6 +547,17 @@ Status Cursor::BeforeWrite(uint32_t recno, std::string_view old_record,
   return Status::Ok();
 }
 
+Status Cursor::Append() {
+  for (const TagState& t : tags_)
+    if (!t.writable.ok())
+      return Status::Error(t.writable.kind(), "No record can be added to " + table_->path() + ": " +
+                                                  t.writable.message());
+  Status s = table_->Append();
+  found_ = bof_ = false;
+  eof_ = table_->eof();
+  return s;
+}
+
 Status Cursor::Commit() {
   Status s = table_->Commit();
   if (s.ok() && bag_) s = bag_->Flush();

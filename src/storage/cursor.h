@@ -112,6 +112,11 @@ class Cursor {
   // Key of the current record in the controlling tag (stored bytes).
   std::string CurrentKey() const;
 
+  // Adds a blank record and makes it current, as DbfTable::Append; the tags
+  // learn its keys when it is written. Refused (kUnsupported, naming the tag)
+  // when a tag of the bag cannot be kept up to date.
+  Status Append();
+
   // Commits the table, then writes the index pages (exclusive use batches
   // them until here).
   Status Commit();

@@ -1,0 +1,80 @@
+// The "Regenerar ficheros" window driven headless with scripted dialogs.
+#include "ui/regfic_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/catalogue.h"
+#include "qstring_printer.h"
+#include "support/test_support.h"
+#include "ui/scripted_dialogs.h"
+#include "ui_test_app.h"
+
+namespace tolmo::ui {
+namespace {
+
+class RegficTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::UiApp();
+    program = QString::fromStdString(dir.path().string());
+    company = QDir(program).filePath("TOLMO001");
+    QDir().mkpath(company);
+    dialogs.OnFailure([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+  }
+  QPushButton* Button(QWidget& w, const char* name) {
+    auto* b = w.findChild<QPushButton*>(name);
+    EXPECT_TRUE(b) << name;
+    return b;
+  }
+  test::TempFolder dir;
+  QString program, company;
+  core::Workspace ws;
+  ScriptedDialogs dialogs;
+  ScopedDialogs installed{dialogs};
+};
+
+TEST_F(RegficTest, NothingTickedStopsWithAMessage) {
+  Regfic w(ws, program, company);
+  EXPECT_EQ(w.windowTitle(), "Regenerar ficheros " + company);
+  EXPECT_EQ(w.size(), QSize(800, 500));
+  EXPECT_FALSE(Button(w, "Bt_Salir")->isEnabled());
+  dialogs.ExpectMessage(MessageKind::kStop, "No se ha seleccionado ningun fichero");
+  QTest::mouseClick(Button(w, "Bt_Regenerar"), Qt::LeftButton);
+  EXPECT_TRUE(Button(w, "Bt_Regenerar")->isEnabled());
+  EXPECT_FALSE(QFile::exists(QDir(company).filePath("CUENTAS.DBF")));
+}
+
+TEST_F(RegficTest, MarkThenRegenerateRebuildsEveryRow) {
+  Regfic w(ws, program, company);
+  for (int n = 1; n <= 12; ++n) {
+    auto* c = w.findChild<QCheckBox*>(QStringLiteral("Si_%1").arg(n));
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->isChecked());
+    ASSERT_TRUE(w.findChild<QProgressBar*>(QStringLiteral("Progress_%1").arg(n)));
+  }
+  QTest::mouseClick(Button(w, "Bt_Marcar"), Qt::LeftButton);
+  EXPECT_TRUE(w.findChild<QCheckBox*>("Si_7")->isChecked());
+  QTest::mouseClick(Button(w, "Bt_Desmarcar"), Qt::LeftButton);
+  EXPECT_FALSE(w.findChild<QCheckBox*>("Si_7")->isChecked());
+  QTest::mouseClick(Button(w, "Bt_Marcar"), Qt::LeftButton);
+  QTest::mouseClick(Button(w, "Bt_Regenerar"), Qt::LeftButton);
+  for (const QString& t : core::CompanyTables()) {
+    EXPECT_TRUE(QFile::exists(QDir(company).filePath(t + ".DBF"))) << t.toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(company).filePath(t + ".CDX"))) << t.toStdString();
+  }
+  EXPECT_TRUE(QFile::exists(QDir(program).filePath("EMPRESA.CDX")));
+  EXPECT_TRUE(QFile::exists(QDir(program).filePath("PGC.CDX")));
+  EXPECT_FALSE(Button(w, "Bt_Regenerar")->isEnabled());
+  EXPECT_FALSE(Button(w, "Bt_Cancelar")->isEnabled());
+  EXPECT_TRUE(Button(w, "Bt_Salir")->isEnabled());
+}
+
+}  // namespace
+}  // namespace tolmo::ui

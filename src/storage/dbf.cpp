@@ -670,6 +670,27 @@ Status DbfTable::GoTo(uint32_t n) {
   return s.ok() ? l : s;
 }
 
+Status DbfTable::ReadRecord(uint32_t n, std::string* out) {
+  Impl& t = *impl_;
+  if (!t.eof && n == t.recno) {
+    out->assign(t.cur, t.reclen());
+    return Status::Ok();
+  }
+  if (n > t.count && t.shared()) t.ReadHeaderCount();
+  if (n == 0 || n > t.count)
+    return Status::Error(ErrorKind::kInvalidArgument,
+                         "Record " + std::to_string(n) + " is beyond the end of " + t.path);
+  const size_t rl = t.reclen();
+  if (!t.wb.empty() && n >= t.wb_first) {
+    out->assign(t.wb, static_cast<size_t>(n - t.wb_first) * rl, rl);
+    return Status::Ok();
+  }
+  out->resize(rl);
+  if (!PreadAll(t.fd, out->data(), rl, t.RecordOffset(n)))
+    return Status::Error(ErrorKind::kCorrupt, "Record " + std::to_string(n) + " of " + t.path + " cannot be read");
+  return Status::Ok();
+}
+
 Status DbfTable::Refresh() {
   Impl& t = *impl_;
   if (t.eof) return Status::Ok();

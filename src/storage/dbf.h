@@ -122,6 +122,11 @@ class DbfTable {
   // The whole current record buffer (deletion mark first).
   std::string_view record() const;
 
+  // Reads record `recno` into *out without moving the current record (the
+  // current record's buffer, edits included, when it is that one).
+  // kInvalidArgument beyond the table.
+  Status ReadRecord(uint32_t recno, std::string* out);
+
   // Raw bytes of a field of the current record.
   std::string_view FieldBytes(int field) const;
   // Field text with trailing blanks removed (bytes as stored).

@@ -5,16 +5,27 @@
 //                                      first column "*" for deleted records and
 //                                      includes them
 //   quelvora-dbf check FILE            structural check; exit status 0 only
-//                                      when the table is sound
+//                                      when the table is sound (and, when it has
+//                                      a compound index of the same name, every
+//                                      tag holds exactly the keys of the records,
+//                                      in order)
+//   quelvora-dbf dump FILE --tag NAME  records in the order of a tag
+//   quelvora-dbf seek FILE --tag NAME KEY [--soft]
+//                                      where a seek lands (text as UTF-8,
+//                                      numbers, dates as yyyy-mm-dd); exit
+//                                      status 0 only when found
+//   quelvora-dbf reindex FILE          rebuilds every tag of the index file
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "storage/cp1252.h"
+#include "storage/cursor.h"
 #include "storage/dbf.h"
 
 using namespace tolmo::storage;
@@ -24,8 +35,10 @@ namespace {
 int Usage() {
   std::fputs(
       "usage: quelvora-dbf info FILE\n"
-      "       quelvora-dbf dump FILE [--deleted]\n"
-      "       quelvora-dbf check FILE\n",
+      "       quelvora-dbf dump FILE [--deleted] [--tag NAME]\n"
+      "       quelvora-dbf check FILE\n"
+      "       quelvora-dbf seek FILE --tag NAME KEY [--soft]\n"
+      "       quelvora-dbf reindex FILE\n",
       stderr);
   return 2;
 }
@@ -70,6 +83,133 @@ std::string Shown(const DbfTable& t, int i) {
     case 'C': return Cp1252ToUtf8(t.Text(i));
     default: return "";  // memo and binary fields are not shown
   }
+}
+
+// The compound index of a table: same name, extension CDX, any case.
+std::optional<std::string> IndexOf(const std::string& table) {
+  std::string p = table;
+  auto dot = p.find_last_of('.');
+  if (dot != std::string::npos && p.find('/', dot) == std::string::npos) p.resize(dot);
+  return DbfTable::FindFile(p + ".CDX");
+}
+
+// A table with its index attached and the tag `tag` selected.
+int OpenIndexed(const std::string& path, const std::string& tag, OpenMode mode,
+                std::unique_ptr<Cursor>* c) {
+  Status s = Cursor::Open(path, mode, c);
+  if (!s.ok()) return Fail(s);
+  auto cdx = IndexOf((*c)->table().path());
+  if (!cdx) {
+    std::fprintf(stderr, "quelvora-dbf: %s has no index file\n", (*c)->table().path().c_str());
+    return 1;
+  }
+  if (!(s = (*c)->AttachIndex(*cdx)).ok()) return Fail(s);
+  if (!tag.empty() && !(s = (*c)->SetOrder(tag)).ok()) return Fail(s);
+  return 0;
+}
+
+std::string CsvLine(const DbfTable& t, bool with_deleted) {
+  std::string line;
+  if (with_deleted) line = t.deleted() ? "*," : ",";
+  for (size_t i = 0; i < t.fields().size(); ++i)
+    line += (i ? "," : "") + CsvField(Shown(t, static_cast<int>(i)));
+  return line;
+}
+
+std::string CsvHeader(const DbfTable& t, bool with_deleted) {
+  std::string line = with_deleted ? "DELETED," : "";
+  for (size_t i = 0; i < t.fields().size(); ++i) line += (i ? "," : "") + t.fields()[i].name;
+  return line;
+}
+
+int DumpByTag(const std::string& path, bool with_deleted, const std::string& tag) {
+  std::unique_ptr<Cursor> c;
+  if (int rc = OpenIndexed(path, tag, OpenMode::kReadOnly, &c)) return rc;
+  c->SetShowDeleted(with_deleted);
+  std::puts(CsvHeader(c->table(), with_deleted).c_str());
+  Status s = c->GoTop();
+  while (s.ok() && !c->eof()) {
+    std::puts(CsvLine(c->table(), with_deleted).c_str());
+    s = c->Skip();
+  }
+  return s.ok() ? 0 : Fail(s);
+}
+
+int Seek(const std::string& path, const std::string& tag, const std::string& text, bool soft) {
+  std::unique_ptr<Cursor> c;
+  if (int rc = OpenIndexed(path, tag, OpenMode::kReadOnly, &c)) return rc;
+  std::string key;
+  switch (c->order_key_type()) {
+    case KeyType::kCharacter: {
+      std::string bad;
+      if (!Utf8ToCp1252(text, &key, &bad)) {
+        std::fprintf(stderr, "quelvora-dbf: the key holds a character Windows-1252 lacks: %s\n", bad.c_str());
+        return 2;
+      }
+      break;
+    }
+    case KeyType::kNumeric: {
+      auto v = Decimal::Parse(text);
+      if (!v) {
+        std::fprintf(stderr, "quelvora-dbf: %s is not a number\n", text.c_str());
+        return 2;
+      }
+      key = NumericKey(v->ToDouble());
+      break;
+    }
+    case KeyType::kDate: {
+      std::string digits;
+      for (char ch : text)
+        if (ch != '-') digits.push_back(ch);
+      int64_t day = JulianDayOfText(digits);
+      if (day == 0 && !text.empty()) {
+        std::fprintf(stderr, "quelvora-dbf: %s is not a date (yyyy-mm-dd)\n", text.c_str());
+        return 2;
+      }
+      key = DateKey(day);
+      break;
+    }
+  }
+  Status s = c->Seek(key, soft);
+  if (!s.ok()) return Fail(s);
+  if (c->eof()) {
+    std::puts("not found: end of table");
+    return 1;
+  }
+  std::printf("%s: record %u\n", c->found() ? "found" : "not found, next", c->recno());
+  std::puts(CsvHeader(c->table(), false).c_str());
+  std::puts(CsvLine(c->table(), false).c_str());
+  return c->found() ? 0 : 1;
+}
+
+int Reindex(const std::string& path) {
+  std::unique_ptr<Cursor> c;
+  if (int rc = OpenIndexed(path, "", OpenMode::kExclusive, &c)) return rc;
+  Status s = c->Reindex();
+  const int tags = c->tag_count();
+  if (s.ok()) s = c->Close();
+  if (!s.ok()) return Fail(s);
+  std::printf("%s: %d tag(s) rebuilt\n", c->table().path().c_str(), tags);
+  return 0;
+}
+
+// Every tag of the table's index against the records. Returns the number of
+// problems found (printed).
+int CheckIndex(const std::string& path) {
+  auto cdx = IndexOf(path);
+  if (!cdx) return 0;
+  std::unique_ptr<Cursor> c;
+  Status s = Cursor::Open(path, OpenMode::kReadOnly, &c);
+  if (s.ok()) s = c->AttachIndex(*cdx);
+  std::vector<std::string> problems;
+  if (s.ok()) s = c->VerifyIndex(&problems);
+  if (!s.ok()) {
+    std::printf("%s\n", Cp1252ToUtf8(s.message()).c_str());
+    return 1;
+  }
+  for (const std::string& p : problems) std::printf("%s\n", Cp1252ToUtf8(p).c_str());
+  if (problems.empty()) std::printf("%s: %d tag(s) in step with the table\n", cdx->c_str(), c->tag_count());
+  return static_cast<int>(problems.size());
 }
 
 int Info(const std::string& path) {
@@ -157,6 +297,7 @@ int Check(const std::string& path) {
       }
     }
   }
+  errors += CheckIndex(t->path());
   if (errors) {
     std::printf("%s: %d problem(s)\n", t->path().c_str(), errors);
     return 1;
@@ -172,14 +313,19 @@ int main(int argc, char** argv) {
   std::string cmd = argv[1], file = argv[2];
   std::vector<std::string> opts(argv + 3, argv + argc);
   if (cmd == "info" && opts.empty()) return Info(file);
-  if (cmd == "dump") {
-    bool del = false;
-    for (const auto& o : opts) {
-      if (o == "--deleted") del = true;
-      else return Usage();
-    }
-    return Dump(file, del);
+  std::string tag, key;
+  bool soft = false, have_key = false;
+  bool del = false;
+  for (size_t i = 0; i < opts.size(); ++i) {
+    if (opts[i] == "--deleted") del = true;
+    else if (opts[i] == "--soft") soft = true;
+    else if (opts[i] == "--tag" && i + 1 < opts.size()) tag = opts[++i];
+    else if (!have_key) { key = opts[i]; have_key = true; }
+    else return Usage();
   }
+  if (cmd == "dump" && !soft && !have_key) return tag.empty() ? Dump(file, del) : DumpByTag(file, del, tag);
+  if (cmd == "seek" && !tag.empty() && have_key && !del) return Seek(file, tag, key, soft);
   if (cmd == "check" && opts.empty()) return Check(file);
+  if (cmd == "reindex" && opts.empty()) return Reindex(file);
   return Usage();
 }

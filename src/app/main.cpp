@@ -1,14 +1,12 @@
-#include <QApplication>
-#include <QMainWindow>
-
+// MAIN: the application object, the regional settings, then the start
+// function, which runs the whole session.
+#include "app/fatal_error.h"
+#include "app/startup_flow.h"
 #include "core/program_info.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromUtf8(tolmo::core::kProgramDisplayName));
-  QMainWindow window;
-  window.setWindowTitle(QString::fromUtf8(tolmo::core::kProgramDisplayName));
-  window.resize(800, 600);
-  window.show();
-  return app.exec();
+  tolmo::app::TolmoApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QString::fromUtf8(tolmo::core::kExecutableName));
+  tolmo::app::ApplyRegionalSettings();
+  return tolmo::app::QUELVORA();
 }

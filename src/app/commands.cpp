@@ -1,0 +1,150 @@
+#include "app/commands.h"
+
+#include "app/program_commands.h"
+#include "app/verdatosprog_window.h"
+#include "core/program_info.h"
+#include "core/session.h"
+
+namespace tolmo::app {
+
+QString MenuCommand::id() const {
+  return argument.isEmpty() ? function : function + QLatin1Char('(') + argument + QLatin1Char(')');
+}
+
+namespace {
+
+MenuCommand Item(const char* menu, const char* caption, const char* function,
+                 CommandHandler run = nullptr, const QString& argument = QString()) {
+  MenuCommand c;
+  c.menu = QString::fromUtf8(menu);
+  c.caption = QString::fromUtf8(caption);
+  c.function = QString::fromUtf8(function);
+  c.argument = argument;
+  c.run = std::move(run);
+  return c;
+}
+
+MenuCommand SubItem(const char* menu, const char* submenu, const char* caption,
+                    const char* function, const QString& argument = QString()) {
+  MenuCommand c = Item(menu, caption, function, nullptr, argument);
+  c.submenu = QString::fromUtf8(submenu);
+  return c;
+}
+
+MenuCommand AfterSeparator(MenuCommand c) {
+  c.separator_before = true;
+  return c;
+}
+
+std::vector<MenuCommand> BuildTable() {
+  const QString program = QString::fromUtf8(core::kProgramId);
+  std::vector<MenuCommand> t = {
+      // Empresas
+      Item("Empresas", "Alta/Modif.empresas", "BR_EMPRESA1"),
+      Item("Empresas", "Seleccionar empresa", "BR_EMPSEL1"),
+      Item("Empresas", "Aperturar Nuevo Ejercicio", "EMPAPE"),
+      Item("Empresas", "Traspasar Saldos Iniciales", "EMPSINI"),
+      Item("Empresas", "Establecer ruta de red", "RUTAPROGRED",
+           [](Ventana1& main, const QString&) { RUTAPROGRED(main); }),
+      AfterSeparator(Item("Empresas", "Salir", "SALIRPROGRAMA",
+                          [](Ventana1& main, const QString&) { SALIRPROGRAMA(main); })),
+      // Cuentas
+      Item("Cuentas", "Altas/Modificacion de Cuentas", "CUEDAT"),
+      Item("Cuentas", "Listado de Cuentas", "CUELCODIGO"),
+      Item("Cuentas", "Imprimir Etiquetas Adhesivas", "CUELETI"),
+      Item("Cuentas", "Actualizar Datos Cuentas", "CUENTAS_ACTUALIZAR", nullptr, program),
+      Item("Cuentas", "Cambiar Codigo de cuenta", "CUECAMB"),
+      // Asientos
+      Item("Asientos", "Altas/Modif. de Asientos", "ASIDAT"),
+      Item("Asientos", "Asiento de cierre automatico", "ASICIE"),
+      Item("Asientos", "Buscar Asientos Descuadrados", "ASIDESC"),
+      Item("Asientos", "Listado de Asientos por concepto/importe", "ASILCONCEP1"),
+      Item("Asientos", "Listado de Asientos", "ASILFECHA", nullptr, QStringLiteral("LISTADO")),
+      Item("Asientos", "Libro diario", "ASILFECHA", nullptr, QStringLiteral("LIBRO")),
+      Item("Asientos", "Revisar Asiento Apertura/Cierre", "ASILAPECIE1"),
+      Item("Asientos", "Contabilizar nominas", "NOMINA_CONTA"),
+      // Balances; the ledger takes the program folder and the company number
+      // from the session when it runs.
+      Item("Balances", "Mayor de subcuentas", "BR_TOLMOEXT"),
+      Item("Balances", "Libro mayor de Subcuenta", "BALMAY2"),
+      Item("Balances", "Balance de Sumas y Saldos", "BALSYS2"),
+      Item("Balances", "Balance de Sumas/Saldos Cuenta", "BALSYS1"),
+      Item("Balances", "Balance de Situacion", "BALSIT"),
+      Item("Balances", "Balance de Perdidas y Ganancias", "BALPYG"),
+      Item("Balances", "Resumen de Perdidas y Ganancias", "RESVENTA", nullptr, QStringLiteral("PYG")),
+      // Emitidas
+      Item("Emitidas", "Altas/Modif. Facturas Emitidas", "FACEMI"),
+      SubItem("Emitidas", "Cobros de Facturas", "Repasar Cobros", "COBREP", QStringLiteral("COBROS")),
+      SubItem("Emitidas", "Cobros de Facturas", "Agrupar Saldos Pendientes", "COBAGR"),
+      SubItem("Emitidas", "Cobros de Facturas", "Listado de Cobros", "COBLFEC"),
+      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Fecha", "FACLFEC"),
+      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas I.V.A.", "FACLIVA"),
+      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Pendientes", "FACLPEN"),
+      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Vencimiento Facturas", "FACLVTO"),
+      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas con Retencion", "RECLRET"),
+      // Recibidas
+      Item("Recibidas", "Altas/Modif.Facturas Recibidas", "RECDAT"),
+      SubItem("Recibidas", "Pagos de Facturas Recibidas", "Repasar Pagos", "COBREP", QStringLiteral("PAGOS")),
+      SubItem("Recibidas", "Pagos de Facturas Recibidas", "Agrupar Saldos Pendientes", "PAGAGR"),
+      SubItem("Recibidas", "Pagos de Facturas Recibidas", "Listado de Pagos", "PAGLFEC"),
+      Item("Recibidas", "Resumen de IVA", "IVALRES"),
+      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Recibidas", "RECLFEC"),
+      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas I.V.A.", "RECLIVA"),
+      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Pendientes", "RECLPEN"),
+      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Vencimiento Facturas", "RECLVTO"),
+      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Declaracion Mod.347", "RECLDEC"),
+      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas con Retencion", "RECLRET"),
+      // Remesas
+      Item("Remesas", "Altas/Modificacion de Remesas", "REMDAT"),
+      Item("Remesas", "Eliminar remesa", "REMELIM"),
+      Item("Remesas", "Contabilizar remesa", "REMCONT"),
+      Item("Remesas", "Listado remesa por cuenta", "REMLCTA"),
+      Item("Remesas", "Listado remesa por concepto/importe", "REMLCON"),
+      Item("Remesas", "Imprimir remesa", "REMIREM"),
+      Item("Remesas", "Grabar fichero normas", "REMINOR"),
+      // Utilidades
+      Item("Utilidades", "Regenerar ficheros", "W_REGFIC"),
+      Item("Utilidades", "Propiedades de ficheros", "L_BROWSE"),
+      Item("Utilidades", "Abrir fichero TXT, RTF", "VERFICRTF"),
+      SubItem("Utilidades", "Operaciones con Empresas", "Importar Asientos", "ASIMPOR"),
+      Item("Utilidades", "Crear acceso directo", "CREARACCESODIR"),
+  };
+  MenuCommand about = Item("Utilidades", "", "VERDATOSPROG",
+                           [](Ventana1& main, const QString&) { VERDATOSPROG(main); });
+  about.caption = QStringLiteral("Acerca de ") + core::NOMBRE_PROGRAMA();
+  t.push_back(about);
+  return t;
+}
+
+}  // namespace
+
+const std::vector<MenuCommand>& MainMenuCommands() {
+  static const std::vector<MenuCommand> table = BuildTable();
+  return table;
+}
+
+QStringList MainMenuTitles() {
+  return {QStringLiteral("Empresas"), QStringLiteral("Cuentas"),  QStringLiteral("Asientos"),
+          QStringLiteral("Balances"), QStringLiteral("Emitidas"), QStringLiteral("Recibidas"),
+          QStringLiteral("Remesas"),  QStringLiteral("Utilidades")};
+}
+
+const std::vector<ShortcutButton>& ShortcutButtons() {
+  static const std::vector<ShortcutButton> buttons = {
+      {QStringLiteral("Bt_Cuentas"), QStringLiteral("Cuentas"), QStringLiteral("CUEDAT"),
+       QStringLiteral("cuenta"), 0, 0},
+      {QStringLiteral("Bt_Asientos"), QStringLiteral("Asientos"), QStringLiteral("ASIDAT"),
+       QStringLiteral("asiento"), 0, 1},
+      {QStringLiteral("Bt_Recibidas"), QStringLiteral("Recibidas"), QStringLiteral("RECDAT"),
+       QStringLiteral("proveedor"), 0, 2},
+      {QStringLiteral("Bt_Remesas"), QStringLiteral("Remesas"), QStringLiteral("REMDAT"),
+       QStringLiteral("remesa"), 0, 3},
+      {QStringLiteral("Bt_Mayor"), QStringLiteral("Mayor"), QStringLiteral("BR_TOLMOEXT"),
+       QStringLiteral("mayor"), 1, 1},
+      {QStringLiteral("Bt_Emitidas"), QStringLiteral("Emitidas"), QStringLiteral("FACEMI"),
+       QStringLiteral("cliente"), 1, 2},
+  };
+  return buttons;
+}
+
+}  // namespace tolmo::app

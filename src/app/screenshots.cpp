@@ -1,0 +1,141 @@
+#include "app/screenshots.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <cstdio>
+
+#include "app/ventana1_window.h"
+#include "app/verdatosprog_window.h"
+#include "ui/window_placing.h"
+
+namespace tolmo::app {
+namespace {
+
+class Unattended : public ui::DialogService {
+ public:
+  void Message(ui::MessageKind, const QString& text, const QString& title) override {
+    Log(QStringLiteral("box"), title, text);
+  }
+  bool Question(const QString& text, const QString& title, bool) override {
+    Log(QStringLiteral("question (yes)"), title, text);
+    return true;
+  }
+  int ThreeButtons(const QString& title, const QStringList& lines, const QString& caption1,
+                   const QString&, const QString&) override {
+    Log(QStringLiteral("three buttons (") + caption1 + QLatin1Char(')'), title,
+        lines.join(QLatin1Char('\n')));
+    return 1;
+  }
+  std::optional<QString> InputText(const QString& title, const QString& prompt,
+                                   const QString&) override {
+    Log(QStringLiteral("input (cancelled)"), title, prompt);
+    return std::nullopt;
+  }
+  std::optional<int> ChooseItem(const QString& title, const QString& label, const QStringList&,
+                                int) override {
+    Log(QStringLiteral("choice (cancelled)"), title, label);
+    return std::nullopt;
+  }
+  QString OpenFileName(const QString& title, const QString&, const QString&) override {
+    Log(QStringLiteral("open file (cancelled)"), title, QString());
+    return {};
+  }
+  QString SaveFileName(const QString& title, const QString&, const QString&) override {
+    Log(QStringLiteral("save file (cancelled)"), title, QString());
+    return {};
+  }
+  QString FolderName(const QString& title, const QString&) override {
+    Log(QStringLiteral("folder (cancelled)"), title, QString());
+    return {};
+  }
+  void ShowWait(const QString& text) override { Log(QStringLiteral("wait"), QString(), text); }
+  void HideWait() override {}
+
+ private:
+  static void Log(const QString& what, const QString& title, const QString& text) {
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QLatin1String(" / "));
+    std::fprintf(stderr, "%s [%s]: %s\n", qPrintable(what), qPrintable(title), qPrintable(shown));
+  }
+};
+
+// Lets the window system draw what was just shown.
+void Settle(int milliseconds = 300) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+QString FileNamePart(const QString& text) {
+  QString part = text;
+  part.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+  return part;
+}
+
+bool Save(QWidget* widget, const QString& folder, const QString& name) {
+  const QPixmap picture = widget->grab();
+  const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+  const bool ok = picture.save(file, "PNG");
+  std::printf("%s %dx%d %s\n", qPrintable(file), picture.width(), picture.height(),
+              ok ? "ok" : "NOT SAVED");
+  std::fflush(stdout);
+  return ok;
+}
+
+bool SaveMenu(QMenu* menu, const QPoint& at, const QString& folder, const QString& name) {
+  menu->popup(at);
+  Settle();
+  bool ok = Save(menu, folder, name);
+  const QList<QAction*> actions = menu->actions();
+  for (QAction* action : actions) {
+    if (QMenu* sub = action->menu()) {
+      const QRect item = menu->actionGeometry(action);
+      ok = SaveMenu(sub, menu->mapToGlobal(item.topRight()), folder,
+                    name + QLatin1Char('_') + FileNamePart(action->text())) &&
+           ok;
+    }
+  }
+  menu->hide();
+  Settle(100);
+  return ok;
+}
+
+}  // namespace
+
+std::unique_ptr<ui::DialogService> UnattendedDialogs() { return std::make_unique<Unattended>(); }
+
+bool TakeScreenshots(Ventana1& main, const QString& folder) {
+  if (!QDir().mkpath(folder)) return false;
+  main.raise();
+  main.activateWindow();
+  Settle(600);
+  bool ok = Save(&main, folder, QStringLiteral("Ventana1"));
+
+  for (QAction* top : main.menuBar()->actions()) {
+    QMenu* menu = top->menu();
+    if (menu == nullptr) continue;
+    const QRect item = main.menuBar()->actionGeometry(top);
+    ok = SaveMenu(menu, main.menuBar()->mapToGlobal(item.bottomLeft()), folder,
+                  QStringLiteral("Ventana1_menu_") + FileNamePart(top->text())) &&
+         ok;
+  }
+
+  VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
+                     QStringLiteral("Libreria no soportada"), QString(), &main);
+  ui::VENTANACENTRAR(&about, &main);
+  about.show();
+  Settle();
+  ok = Save(&about, folder, QStringLiteral("VERDATOSPROG")) && ok;
+  about.close();
+  return ok;
+}
+
+}  // namespace tolmo::app

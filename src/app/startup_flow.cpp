@@ -1,0 +1,115 @@
+#include "app/startup_flow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
+#include <memory>
+
+#include "app/fatal_error.h"
+#include "app/program_icon.h"
+#include "app/screenshots.h"
+#include "app/ventana1_window.h"
+#include "core/session.h"
+#include "core/startup.h"
+#include "ui/dialogs.h"
+
+namespace tolmo::app {
+namespace {
+
+QString OptionValue(const QStringList& args, const QString& option) {
+  const int i = args.indexOf(option);
+  return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
+}
+
+}  // namespace
+
+void ApplyRegionalSettings() {
+  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+}
+
+RegistryStartup StartCompanyRegistry(core::Session& session) {
+  if (core::CompanyRegistryFile(session.RUTAPROGRAMA).isEmpty()) {
+    const bool create = ui::MsgYesNo(QStringLiteral("No existe el fichero de empresas\n"
+                                                    "Desea crear una nueva empresa en:\n") +
+                                     session.RUTAPROGRAMA);
+    if (!create) return RegistryStartup::kDeclined;
+  }
+  if (!core::CompanyRegistrySupported()) return RegistryStartup::kNotAvailable;
+  return RegistryStartup::kSelected;
+}
+
+QString RegistryNotAvailableText() {
+  return QStringLiteral("Esta version del programa todavia no puede abrir el fichero de empresas\n"
+                        "El programa se abre sin empresa seleccionada");
+}
+
+int QUELVORA() {
+  core::ActiveFunction active("QUELVORA");
+  const QStringList args = QCoreApplication::arguments();
+  const QString screenshot_dir = OptionValue(args, QStringLiteral("--screenshot-dir"));
+
+  // Screenshots are taken without anybody to answer the boxes.
+  std::unique_ptr<ui::DialogService> unattended;
+  if (!screenshot_dir.isEmpty()) {
+    unattended = UnattendedDialogs();
+    ui::InstallDialogs(unattended.get());
+  }
+
+  const core::StartupPaths paths = core::FindStartupPaths(core::SystemStartupInputs());
+  // The tables are not open yet; whoever opens them later closes them too.
+  std::function<void()> close_tables;
+  InstallFatalErrorHandling(paths.error_log, close_tables);
+
+  core::SingleInstanceLock lock(paths.executable_path);
+  if (lock.state() == core::SingleInstanceLock::State::kHeld) {
+    ui::MsgInfo(QString::fromUtf8("EL programa ya está ejecutándose"), core::NOMBRE_PROGRAMA());
+    ui::InstallDialogs(nullptr);
+    return 0;
+  }
+
+  core::Session session;
+  // An installed program keeps its data in the user's folder; made on first use.
+  if (!paths.executable_folder_writable && !QFileInfo::exists(paths.program_folder)) {
+    QDir().mkpath(paths.program_folder);
+  }
+  session.SetProgramFolder(paths.program_folder, paths.config_file);
+  QApplication::setWindowIcon(ProgramIcon(session.RUTAPROGRAMA));
+
+  switch (StartCompanyRegistry(session)) {
+    case RegistryStartup::kDeclined:
+      ui::InstallDialogs(nullptr);
+      return 0;
+    case RegistryStartup::kNotAvailable:
+      ui::MsgInfo(RegistryNotAvailableText());
+      break;
+    case RegistryStartup::kSelected:
+      break;
+  }
+
+  int exit_code = 0;
+  {
+    Ventana1 window(session);
+    window.SetReleaseHandler(close_tables);
+    ui::Dialogs().SetMainWindow(&window);
+    QObject::connect(&window, &Ventana1::released, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    window.show();
+    if (!screenshot_dir.isEmpty()) {
+      QTimer::singleShot(0, &window, [&window, &exit_code, screenshot_dir] {
+        exit_code = TakeScreenshots(window, screenshot_dir) ? 0 : 1;
+        window.ReleaseAllWindows();
+      });
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::exec();
+    ui::Dialogs().SetMainWindow(nullptr);
+  }
+
+  core::RemoveTolmofFolder(QDir::currentPath());
+  ui::InstallDialogs(nullptr);
+  return exit_code;
+}
+
+}  // namespace tolmo::app

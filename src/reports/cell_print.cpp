@@ -310,9 +310,8 @@ TCALCPRINT::TCALCPRINT() { cprintlibrary = QStringLiteral("CALCPRINT"); }
 
 void TCALCPRINT::initx() { cprintlibrary = QStringLiteral("CALCPRINT"); }
 
-void TCALCPRINT::begindocx(const QString& title) {
-  sheet_ = Sheet();
-  sheet_.name = title.isEmpty() ? QStringLiteral("Hoja1") : SafeFileName(title).left(31);
+void TCALCPRINT::begindocx(const QString&) {
+  sheet_ = Sheet();  // the first sheet of a new spreadsheet, "Hoja1"
   font_set_ = false;
   nlinpag = 0;
 }

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "reports/output_files.h"
@@ -69,6 +70,7 @@ int TDOSPRINT::Column(double col) const {
 
 void TDOSPRINT::beginpagex(double, double) {
   page_.clear();
+  rules_.clear();
   page_open_ = true;
 }
 
@@ -84,29 +86,50 @@ void TDOSPRINT::Put(int line, int column, const QString& text) {
 
 void TDOSPRINT::printdatax(const TextItem& t) {
   int column = Column(t.col);
+  QString text = t.text;
   if (cunits == QLatin1String("MM")) {
-    if (t.align == QLatin1String("R")) column -= t.text.size();
-    if (t.align == QLatin1String("C")) column -= t.text.size() / 2;
+    // Millimetre listings pad amounts for proportional fonts; on the grid the
+    // blanks would only overwrite the neighbouring column.
+    text = text.trimmed();
+    if (t.align == QLatin1String("R")) column -= text.size();
+    if (t.align == QLatin1String("C")) column -= text.size() / 2;
   }
   // Bold text is struck twice at the same place; on the grid that is one text.
-  Put(Line(t.row), column, t.text);
+  Put(Line(t.row), column, text);
 }
 
 void TDOSPRINT::printlinex(const LineItem& l) {
   if (l.row1 != l.row2) return;  // only horizontal rules exist on a text page
-  int c1 = Column(std::min(l.col1, l.col2)), c2 = Column(std::max(l.col1, l.col2));
-  Put(Line(l.row1), c1, QString(c2 - c1 + 1, QLatin1Char('-')));
+  if (!page_open_) beginpagex(0, 0);
+  int c1 = std::max(0, Column(std::min(l.col1, l.col2)));
+  int c2 = std::max(0, Column(std::max(l.col1, l.col2)));
+  rules_.push_back({std::max(0, Line(l.row1)), c1, c2});
 }
 
 void TDOSPRINT::endpagex() {
   if (!page_open_) return;
-  for (QString line : page_) {
+  int last = static_cast<int>(page_.size()) - 1;
+  for (const Rule& r : rules_) last = std::max(last, r.line);
+  auto put_line = [this](QString line) {
     while (line.endsWith(QLatin1Char(' '))) line.chop(1);
     output_.append(ToCp1252(line));
     output_.append("\r\n");
+  };
+  for (int i = 0; i <= last; ++i) {
+    QString text = i < page_.size() ? page_[i] : QString();
+    QString rule;
+    for (const Rule& r : rules_) {
+      if (r.line != i) continue;
+      if (rule.size() <= r.c2) rule = rule.leftJustified(r.c2 + 1, QLatin1Char(' '));
+      for (int c = r.c1; c <= r.c2; ++c) rule[c] = QLatin1Char('-');
+    }
+    // A rule drawn at the top of a text line gets a line of its own above it.
+    if (!rule.isEmpty()) put_line(rule);
+    if (rule.isEmpty() || !text.trimmed().isEmpty()) put_line(text);
   }
   output_.append('\f');
   page_.clear();
+  rules_.clear();
   page_open_ = false;
 }
 

@@ -5,11 +5,14 @@
 // In "ROWCOL" units rows and columns are used directly as line and column. In
 // "MM" units (every listing) a row becomes row / cunitslin lines and a column
 // column / 2.54 characters (ten characters to the inch), so a page laid out
-// in millimetres fits an 80-column printer.
+// in millimetres fits an 80-column printer; texts are trimmed there, and a
+// horizontal rule that falls on a line holding text gets its own line above
+// it (rules are drawn at the top of a row).
 #pragma once
 
 #include <QDialog>
 #include <QStringList>
+#include <vector>
 
 #include "reports/tprint.h"
 
@@ -43,7 +46,12 @@ class TDOSPRINT : public TPRINTBASE {
   int Column(double col) const;
   void Put(int line, int column, const QString& text);
 
+  struct Rule {
+    int line;
+    int c1, c2;
+  };
   QStringList page_;  // the current page, one text per line
+  std::vector<Rule> rules_;
   bool page_open_ = false;
   QByteArray output_;
   QString printer_;

@@ -48,7 +48,7 @@ bool PrintSampleListing(TPRINTBASE& p, const SampleListingOptions& o) {
       p.printdata(row, 190, MIL(credit, 15, 2), font, 8, true, {}, QStringLiteral("R"));
     };
   };
-  FramedListing pages(p, frame, 260);
+  FramedListing pages(p, frame, o.limit);
   for (int i = 0; i < o.lines; ++i) {
     SampleLine l = SampleListingLine(i);
     double row = pages.NextLine(totals(QStringLiteral("Suma")));

@@ -14,7 +14,8 @@ namespace tolmo::reports {
 struct SampleListingOptions {
   QString title = QStringLiteral("Listado de prueba");
   QDate today = QDate(2024, 3, 15);
-  int lines = 60;  // 54 fit on a page
+  int lines = 60;      // 54 fit on a page
+  double limit = 260;  // the row at which a page is full
   bool select_printer = false;
   bool preview = true;
   QString printer;

@@ -227,12 +227,15 @@ bool WriteOds(const Sheet& sheet, const QString& path) {
     if (f == CellFormat()) continue;
     QString k = FormatKey(f);
     if (!cell_styles.count(k)) {
-      cell_styles[k] = QStringLiteral("ce%1").arg(cell_styles.size() + 1);
+      const QString name = QStringLiteral("ce%1").arg(cell_styles.size() + 1);
+      cell_styles[k] = name;
       cell_formats[k] = f;
     }
     if (!f.font_name.isEmpty()) fonts.insert(f.font_name);
-    if (!f.number_format.isEmpty() && !number_styles.count(f.number_format))
-      number_styles[f.number_format] = QStringLiteral("N%1").arg(number_styles.size() + 100);
+    if (!f.number_format.isEmpty() && !number_styles.count(f.number_format)) {
+      const QString name = QStringLiteral("N%1").arg(number_styles.size() + 100);
+      number_styles[f.number_format] = name;
+    }
   }
 
   QByteArray content;

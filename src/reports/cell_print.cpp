@@ -41,6 +41,11 @@ void CellCollectingPrint::endpagex() {
   WriteCells(cells);
 }
 
+void CellCollectingPrint::FlushPage() {
+  // Cells of a page the listing did not close still belong in the document.
+  if (!alincelda.empty()) endpagex();
+}
+
 void CellCollectingPrint::Deliver(const QByteArray& bytes, const QString& extension) {
   const QString path = file_name();
   if (!WriteBytes(path, bytes)) {
@@ -88,7 +93,10 @@ void TCSVPRINT::WriteCells(const std::vector<CellRecord>& cells) {
   }
 }
 
-void TCSVPRINT::enddocx() { Deliver(CrLfBytes(lines_), QStringLiteral("csv")); }
+void TCSVPRINT::enddocx() {
+  FlushPage();
+  Deliver(CrLfBytes(lines_), QStringLiteral("csv"));
+}
 
 // --- HTML ----------------------------------------------------------------
 
@@ -142,6 +150,7 @@ void THTMLPRINT::WriteCells(const std::vector<CellRecord>& cells) {
 }
 
 void THTMLPRINT::enddocx() {
+  FlushPage();
   lines_ << QStringLiteral("</body>") << QStringLiteral("</html>") << QString();
   Deliver(CrLfBytes(lines_), QStringLiteral("html"));
 }
@@ -266,6 +275,7 @@ void TRTFPRINT::WriteCells(const std::vector<CellRecord>& cells) {
 }
 
 void TRTFPRINT::enddocx() {
+  FlushPage();
   if (!lines_.isEmpty() && lines_.last().endsWith(QLatin1String(" \\page"))) lines_.last().chop(6);
   lines_.append(QStringLiteral("\\par }}"));
   Deliver(CrLfBytes(lines_), QStringLiteral("rtf"));
@@ -297,6 +307,7 @@ QString NumberFormatFor(int decimals) {
 }  // namespace
 
 void SheetPrint::enddocx() {
+  FlushPage();
   sheet_.AutoFitColumns(0, std::max(0, sheet_.ColumnCount() - 1));
   const QString path = file_name();
   if (!WriteSheet(path)) {

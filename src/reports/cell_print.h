@@ -31,6 +31,8 @@ class CellCollectingPrint : public TPRINTBASE {
 
   virtual void WriteCells(const std::vector<CellRecord>& cells) = 0;
   virtual QString FileBaseName() const = 0;  // "Print.csv" ...
+  // Writes out a page still holding cells (enddoc without endpage).
+  void FlushPage();
   // Writes the bytes and opens the file.
   void Deliver(const QByteArray& bytes, const QString& extension);
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 
 #include "reports/cell_print.h"
 #include "reports/sample_listing.h"
@@ -253,6 +254,25 @@ TEST_F(CellPrintTest, ExcelWorkbookFromTheSampleListing) {
   EXPECT_EQ(cells[test::At("A14")].font_name, QStringLiteral("times new roman"));
   EXPECT_EQ(cells[test::At("B23")].text, QStringLiteral("Hoja: 2"));
   EXPECT_EQ(cells[test::At("C32")].value, QStringLiteral("905349.78"));
+}
+
+TEST_F(CellPrintTest, ExcelPicturesAndAnUnclosedPage) {
+  QImage logo(8, 8, QImage::Format_RGB32);
+  logo.fill(Qt::blue);
+  const QString png = QDir(Folder(dir)).filePath(QStringLiteral("logo.png"));
+  ASSERT_TRUE(logo.save(png));
+  TEXCELPRINT p;
+  Start(p, 5);
+  p.printimage(10, 20, 30, 60, png);
+  p.printimage(10, 20, 30, 60, QDir(Folder(dir)).filePath(QStringLiteral("missing.png")));
+  p.printdata(40, 20, QStringLiteral("sin endpage"));
+  p.enddoc();
+  p.release();
+  const QString file = QDir(Folder(dir)).filePath(QStringLiteral("Print.xlsx"));
+  EXPECT_TRUE(test::ZipMembers(file).contains(QStringLiteral("xl/media/image1.png")));
+  EXPECT_FALSE(test::ZipMembers(file).contains(QStringLiteral("xl/media/image2.png")));
+  test::CellMap cells = test::ReadXlsx(file);
+  EXPECT_EQ(cells[test::At("A8")].text, QStringLiteral("sin endpage"));
 }
 
 TEST(SpanishAmountTest, WhichTextsAreAmounts) {

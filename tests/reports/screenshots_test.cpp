@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 
 #include "reports/screenshots.h"
@@ -19,6 +20,16 @@ TEST(ScreenshotsTest, PanelAndPreviewsArePictured) {
   EXPECT_EQ(QImage(panel).size(), QSize(400, 160));
   EXPECT_EQ(QImage(preview).size(), QSize(700, 860));
   EXPECT_FALSE(QImage(text).isNull());
+
+  // The documentation's pictures, when asked for.
+  const QString out = qEnvironmentVariable("TOLMO_SCREENSHOTS");
+  if (!out.isEmpty()) {
+    QDir().mkpath(out);
+    EXPECT_TRUE(SavePrintOptionsScreenshot(QDir(out).filePath(QStringLiteral("print_options.png")),
+                                           {QStringLiteral("Oficina"), QStringLiteral("Almacen")}));
+    EXPECT_TRUE(SavePrintPreviewScreenshot(QDir(out).filePath(QStringLiteral("print_preview.png"))));
+    EXPECT_TRUE(SaveTextPreviewScreenshot(QDir(out).filePath(QStringLiteral("text_preview.png"))));
+  }
 }
 
 }  // namespace

@@ -501,7 +501,7 @@ CompanyDetails ReadCompanyDetails(const Table& t) {
   return d;
 }
 
-bool WriteCompanyDetails(Table& t, const CompanyDetails& d, QString* error) {
+SaveOutcome WriteCompanyDetails(Table& t, const CompanyDetails& d, QString* error) {
   struct TextField {
     const char* name;
     const QString& value;
@@ -518,16 +518,16 @@ bool WriteCompanyDetails(Table& t, const CompanyDetails& d, QString* error) {
     QString bad;
     if (!FieldFromText(f.value, &bad)) {
       if (error) *error = QStringLiteral("Caracter no valido: ") + bad;
-      return false;
+      return SaveOutcome::kInvalid;
     }
   }
   if (d.search < 0 || d.search > kLastCompanyNumber) {
     if (error) *error = QStringLiteral("Numero no valido: ") + QString::number(d.search);
-    return false;
+    return SaveOutcome::kInvalid;
   }
   if (t.eof() || !t.LockRecord()) {
     if (error) *error = t.last_error();
-    return false;
+    return SaveOutcome::kLocked;
   }
   bool ok = true;
   for (const TextField& f : texts) {
@@ -541,7 +541,14 @@ bool WriteCompanyDetails(Table& t, const CompanyDetails& d, QString* error) {
   ok = t.Commit() && ok;
   if (!ok && error) *error = t.last_error();
   t.Unlock();
-  return ok;
+  return ok ? SaveOutcome::kSaved : SaveOutcome::kFailed;
+}
+
+std::optional<int> NextYearNumber(Workspace& workspace, const QString& program_folder, int company) {
+  LookupScope scope(workspace);
+  Table* t = scope.Open(program_folder, kRegistry);
+  if (t == nullptr || !SeekNumber(*t, company)) return std::nullopt;
+  return static_cast<int>(t->Integer(QStringLiteral("NEMPSIG")));
 }
 
 // --- Opening an empty company -----------------------------------------------
@@ -613,6 +620,7 @@ EmptyCompanyOutcome NUEVAEMPRESAVACIA(Session& session, Workspace& workspace,
     return EmptyCompanyOutcome::kFailed;
   }
   if (created) *created = number;
+  if (prompts.before_regeneration) prompts.before_regeneration();
 
   // Fill the folder as the company folder for the time being.
   const QString previous_company = session.RUTAEMPRESA;

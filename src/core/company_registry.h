@@ -131,9 +131,20 @@ CompanyDetails ReadCompanyDetails(const Table& registry);
 // `registry` under its record lock (lock, assign, commit, unlock). The number,
 // year, links and folder are never written here: they belong to the
 // fiscal-year opening, and writing back what the window showed could undo a
-// link another user has just made. False, with the record unchanged, when the
-// lock is refused or a value cannot be stored (`error` says which).
-bool WriteCompanyDetails(Table& registry, const CompanyDetails& details, QString* error = nullptr);
+// link another user has just made. Anything but kSaved leaves the record
+// unchanged; `error` then says why.
+enum class SaveOutcome {
+  kSaved,
+  kLocked,   // no record, or another user holds its lock
+  kInvalid,  // a text the code page cannot hold, a number out of range
+  kFailed,   // the file could not be written
+};
+SaveOutcome WriteCompanyDetails(Table& registry, const CompanyDetails& details, QString* error = nullptr);
+
+// NEMPSIG of company-year `company` in the registry of `program_folder`;
+// nullopt when the registry or the company is not there. The workspace's
+// selected table is as it was afterwards.
+std::optional<int> NextYearNumber(Workspace& workspace, const QString& program_folder, int company);
 
 // Opens EMPRESA of `program_folder` in shared use under alias "EMPRESA" with
 // its index, in NEMP order; null when it cannot be opened.
@@ -150,6 +161,10 @@ struct EmptyCompanyPrompts {
   std::function<std::optional<QString>(const QString& proposal)> number;
   // A stop box.
   std::function<void(const QString& text)> stop;
+  // Runs once the record is written, before the tables are regenerated:
+  // whoever holds the registry or other tables open elsewhere lets go of them
+  // here, as regeneration needs them for itself. May be null.
+  std::function<void()> before_regeneration;
 };
 
 enum class EmptyCompanyOutcome {

@@ -346,17 +346,19 @@ TEST_F(RegistryTest, SavingDetailsKeepsLinksMadeMeanwhile) {
   shown.closed = true;
   shown.printer = "Impresora predeterminada";
   QString error;
-  ASSERT_TRUE(WriteCompanyDetails(*t, shown, &error)) << error.toStdString();
+  ASSERT_EQ(WriteCompanyDetails(*t, shown, &error), SaveOutcome::kSaved) << error.toStdString();
   const CompanyDetails saved = ReadCompanyDetails(*t);
   EXPECT_EQ(saved.name, QString::fromUtf8("BETA ESPAÑA"));
   EXPECT_TRUE(saved.closed);
   EXPECT_EQ(saved.printer, "Impresora predeterminada");
   EXPECT_EQ(saved.next, 11);
+  EXPECT_EQ(NextYearNumber(ws, program, 5), 11);
+  EXPECT_EQ(NextYearNumber(ws, program, 6), std::nullopt);
 
   // A character the code page cannot hold refuses the whole record.
   shown.name = "NUEVO";
   shown.address = QString::fromUtf8("Calle \u4e2d");
-  EXPECT_FALSE(WriteCompanyDetails(*t, shown, &error));
+  EXPECT_EQ(WriteCompanyDetails(*t, shown, &error), SaveOutcome::kInvalid);
   EXPECT_EQ(ReadCompanyDetails(*t).name, QString::fromUtf8("BETA ESPAÑA"));
 }
 

@@ -84,8 +84,13 @@ bool Save(QWidget* widget, const QString& folder, const QString& name) {
   const QPixmap picture = widget->grab();
   const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
   const bool ok = picture.save(file, "PNG");
-  std::printf("%s %dx%d %s\n", qPrintable(file), picture.width(), picture.height(),
+  // The window frame is not in the picture: its title is printed instead.
+  std::printf("%s %dx%d %s", qPrintable(file), picture.width(), picture.height(),
               ok ? "ok" : "NOT SAVED");
+  if (widget->isWindow() && !widget->windowTitle().isEmpty()) {
+    std::printf(" \"%s\"", qPrintable(widget->windowTitle()));
+  }
+  std::printf("\n");
   std::fflush(stdout);
   return ok;
 }

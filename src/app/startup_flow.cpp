@@ -14,6 +14,7 @@
 #include "core/session.h"
 #include "core/startup.h"
 #include "ui/dialogs.h"
+#include "ui/table_dialogs.h"
 
 namespace tolmo::app {
 namespace {
@@ -29,20 +30,11 @@ void ApplyRegionalSettings() {
   QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
 }
 
-RegistryStartup StartCompanyRegistry(core::Session& session) {
-  if (core::CompanyRegistryFile(session.RUTAPROGRAMA).isEmpty()) {
-    const bool create = ui::MsgYesNo(QStringLiteral("No existe el fichero de empresas\n"
-                                                    "Desea crear una nueva empresa en:\n") +
-                                     session.RUTAPROGRAMA);
-    if (!create) return RegistryStartup::kDeclined;
-  }
-  if (!core::CompanyRegistrySupported()) return RegistryStartup::kNotAvailable;
-  return RegistryStartup::kSelected;
-}
-
-QString RegistryNotAvailableText() {
-  return QStringLiteral("Esta version del programa todavia no puede abrir el fichero de empresas\n"
-                        "El programa se abre sin empresa seleccionada");
+core::RegistryStartup StartCompanyRegistry(core::Session& session, core::Workspace& workspace) {
+  core::RegistryPrompts prompts;
+  prompts.ask = [](const QString& text) { return ui::MsgYesNo(text); };
+  prompts.stop = [](const QString& text) { ui::MsgStop(text); };
+  return core::StartCompanyRegistry(session, workspace, prompts);
 }
 
 int QUELVORA() {
@@ -58,8 +50,9 @@ int QUELVORA() {
   }
 
   const core::StartupPaths paths = core::FindStartupPaths(core::SystemStartupInputs());
-  // The tables are not open yet; whoever opens them later closes them too.
-  std::function<void()> close_tables;
+  core::Workspace& workspace = core::ProcessWorkspace();
+  ui::InstallRetryQuestion(workspace);
+  const auto close_tables = [&workspace] { workspace.CLOSETABLES(); };
   InstallFatalErrorHandling(paths.error_log, close_tables);
 
   core::SingleInstanceLock lock(paths.executable_path);
@@ -77,15 +70,9 @@ int QUELVORA() {
   session.SetProgramFolder(paths.program_folder, paths.config_file);
   QApplication::setWindowIcon(ProgramIcon(session.RUTAPROGRAMA));
 
-  switch (StartCompanyRegistry(session)) {
-    case RegistryStartup::kDeclined:
-      ui::InstallDialogs(nullptr);
-      return 0;
-    case RegistryStartup::kNotAvailable:
-      ui::MsgInfo(RegistryNotAvailableText());
-      break;
-    case RegistryStartup::kSelected:
-      break;
+  if (StartCompanyRegistry(session, workspace) == core::RegistryStartup::kDeclined) {
+    ui::InstallDialogs(nullptr);
+    return 0;
   }
 
   int exit_code = 0;

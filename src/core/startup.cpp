@@ -22,9 +22,15 @@
 #include <ctime>
 #include <string>
 
+#include "core/catalogue.h"
+#include "core/clock.h"
+#include "core/company_registry.h"
+#include "core/index_definitions.h"
 #include "core/program_info.h"
+#include "core/regeneration.h"
 #include "core/session.h"
 #include "storage/cp1252.h"
+#include "storage/cursor.h"
 
 namespace tolmo::core {
 namespace {
@@ -444,7 +450,154 @@ QString CompanyRegistryFile(const QString& program_folder) {
   return {};
 }
 
-bool CompanyRegistrySupported() { return false; }
+namespace {
+
+constexpr const char* kFirstCompanyFolder = "TOLMO001";
+
+QString FileIgnoringCase(const QString& folder, const QString& name) {
+  const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  for (const QString& f : files) {
+    if (Same(f, name)) return QDir(folder).filePath(f);
+  }
+  return {};
+}
+
+// Makes `folder` the company folder, the current and the default folder for
+// the time being, and puts back what was there when it ends.
+class CompanyFolderScope {
+ public:
+  CompanyFolderScope(Session& session, Workspace& workspace, const QString& folder)
+      : session_(session),
+        workspace_(workspace),
+        company_(session.RUTAEMPRESA),
+        emp_(session.RUTAEMP),
+        current_(QDir::currentPath()),
+        ws_company_(workspace.company_folder()),
+        ws_default_(workspace.default_folder()) {
+    session.RUTAEMPRESA = folder;
+    session.RUTAEMP = folder;
+    QDir::setCurrent(folder);
+    workspace.SetCompanyFolder(folder);
+    workspace.SetDefaultFolder(folder);
+  }
+  ~CompanyFolderScope() {
+    session_.RUTAEMPRESA = company_;
+    session_.RUTAEMP = emp_;
+    QDir::setCurrent(current_);
+    workspace_.SetCompanyFolder(ws_company_);
+    workspace_.SetDefaultFolder(ws_default_);
+  }
+  CompanyFolderScope(const CompanyFolderScope&) = delete;
+  CompanyFolderScope& operator=(const CompanyFolderScope&) = delete;
+
+ private:
+  Session& session_;
+  Workspace& workspace_;
+  QString company_, emp_, current_, ws_company_, ws_default_;
+};
+
+}  // namespace
+
+bool BuildRegistryIndex(const QString& program_folder, QString* error) {
+  const QString dbf = CompanyRegistryFile(program_folder);
+  const IndexDefinition* def = FindIndexDefinition(QStringLiteral("EMPRESA"));
+  if (dbf.isEmpty() || def == nullptr) {
+    if (error) *error = QStringLiteral("No existe el fichero de empresas");
+    return false;
+  }
+  std::unique_ptr<storage::Cursor> cursor;
+  storage::Status s =
+      storage::Cursor::Open(QFile::encodeName(dbf).toStdString(), storage::OpenMode::kExclusive, &cursor);
+  if (s.ok()) {
+    const std::vector<storage::TagDefinition> tags = {
+        {std::string(def->tag_name(1)), std::string(def->key(1))}};
+    const QString cdx = QDir(program_folder).filePath(QStringLiteral("EMPRESA.CDX"));
+    s = cursor->CreateIndex(QFile::encodeName(cdx).toStdString(), tags);
+    const storage::Status closed = cursor->Close();
+    if (s.ok()) s = closed;
+  }
+  if (!s.ok() && error) *error = QString::fromStdString(s.message());
+  return s.ok();
+}
+
+bool CreateFirstCompany(Session& session, Workspace& workspace, const RegistryPrompts& prompts) {
+  ActiveFunction active("CreateFirstCompany");
+  const QString program = session.RUTAPROGRAMA;
+  const auto fail = [&](const QString& text) {
+    workspace.CLOSETABLES();
+    if (prompts.stop) prompts.stop(text);
+    return false;
+  };
+
+  const CreateResult created = CREAR(QStringLiteral("EMPRESA"), program);
+  if (!created.ok()) return fail(created.message);
+
+  Table* t = workspace.ABRIRDBF(QStringLiteral("EMPRESA"), QStringLiteral("SIN_INDICE"),
+                                QStringLiteral("EMPRESA"), QStringLiteral("EXCLUSIVE"), program);
+  const QString cannot = QStringLiteral("No se ha podido crear el fichero de empresas\n");
+  if (t == nullptr) return fail(cannot + workspace.last_error());
+  const bool written = t->Append() && t->SetNumber(QStringLiteral("NEMP"), 1) &&
+                       t->SetText(QStringLiteral("EMP"), QStringLiteral("EMPRESA EN PRUEBAS")) &&
+                       t->SetNumber(QStringLiteral("EJERCICIO"), Today().year()) &&
+                       t->SetText(QStringLiteral("RUTA"), QString::fromLatin1(kFirstCompanyFolder)) &&
+                       t->Commit();
+  if (!written) return fail(cannot + t->last_error());
+  t->Unlock();
+  workspace.CLOSETABLES();
+
+  QString error;
+  if (!BuildRegistryIndex(program, &error)) {
+    return fail(QStringLiteral("No se ha podido crear el indice del fichero de empresas\n") + error);
+  }
+
+  const QString folder = QDir::toNativeSeparators(
+      QDir(program).filePath(QString::fromLatin1(kFirstCompanyFolder)));
+  if (!QDir().mkpath(folder)) return fail(QStringLiteral("No se ha podido crear la carpeta ") + folder);
+
+  bool filled = false;
+  {
+    CompanyFolderScope scope(session, workspace, folder);
+    RegenerationContext context;
+    context.workspace = &workspace;
+    context.program_folder = program;
+    context.company_folder = folder;
+    context.stop_message = prompts.stop;
+    filled = W_REGFICCONTA(QStringLiteral("TODOS"), context);
+    workspace.CLOSETABLES();
+  }
+  workspace.SetDefaultFolder(program);
+  // The regeneration has told the user what it could not do.
+  return filled;
+}
+
+RegistryStartup StartCompanyRegistry(Session& session, Workspace& workspace,
+                                     const RegistryPrompts& prompts) {
+  const QString program = session.RUTAPROGRAMA;
+  workspace.SetDefaultFolder(program);
+
+  if (CompanyRegistryFile(program).isEmpty()) {
+    const bool create = prompts.ask && prompts.ask(QStringLiteral("No existe el fichero de empresas\n"
+                                                                  "Desea crear una nueva empresa en:\n") +
+                                                   program);
+    if (!create) return RegistryStartup::kDeclined;
+    // What could not be made has been told; whatever was made is selected below.
+    CreateFirstCompany(session, workspace, prompts);
+  } else if (FileIgnoringCase(program, QStringLiteral("EMPRESA.CDX")).isEmpty()) {
+    QString error;
+    if (!BuildRegistryIndex(program, &error) && prompts.stop) {
+      prompts.stop(QStringLiteral("No se ha podido crear el indice del fichero de empresas\n") + error);
+    }
+  }
+
+  if (SELEC_EMPRESA(session, workspace, QStringLiteral("MENU"), 0)) return RegistryStartup::kSelected;
+  workspace.CLOSETABLES();
+  if (prompts.stop) {
+    QString text = QStringLiteral("No se ha podido seleccionar ninguna empresa del fichero de empresas");
+    if (!workspace.last_error().isEmpty()) text += QLatin1Char('\n') + workspace.last_error();
+    prompts.stop(text);
+  }
+  return RegistryStartup::kNoCompany;
+}
 
 // --- After the main window has gone -----------------------------------------
 

@@ -15,6 +15,9 @@
 #include <memory>
 #include <optional>
 
+#include "core/session.h"
+#include "core/workspace.h"
+
 namespace tolmo::core {
 
 // --- Program folder ---------------------------------------------------------
@@ -142,13 +145,40 @@ void InstallCrashLog(const QString& log_file);
 // case of its name; empty when there is none.
 QString CompanyRegistryFile(const QString& program_folder);
 
-// Start-up steps that need the company registry: create it with the first
-// company-year on first start, build its missing index, select the
-// company-year with the highest number. They need the table catalogue, the
-// table access layer and company selection, which this build does not
-// contain yet; false until it does, and the program then opens its main
-// window with no company selected.
-bool CompanyRegistrySupported();
+// What the registry steps of start-up ask and tell the user.
+struct RegistryPrompts {
+  std::function<bool(const QString& text)> ask;   // a yes/no question; true for yes
+  std::function<void(const QString& text)> stop;  // a stop box
+};
+
+enum class RegistryStartup {
+  kSelected,   // the company-year with the highest number is the session's
+  kDeclined,   // there was no registry and the user did not want one: the program ends
+  kNoCompany,  // the registry could not be made or read, or holds no company (the
+               // user has been told); the session has no company
+};
+
+// Start-up steps 7 to 9, with the program folder as the workspace's default
+// folder: a missing registry is offered ("No existe el fichero de empresas"
+// ...) and made with the first company-year (CreateFirstCompany); a registry
+// without its index file gets tag ORDEN1 (BuildRegistryIndex); then the
+// company-year with the highest number is selected (SELEC_EMPRESA in mode
+// "MENU"), which makes its folder the current and default folder.
+RegistryStartup StartCompanyRegistry(Session& session, Workspace& workspace,
+                                     const RegistryPrompts& prompts);
+
+// The first start: EMPRESA made from the catalogue with one record (1,
+// "EMPRESA EN PRUEBAS", the current year, "TOLMO001"), its index tag ORDEN1,
+// and the folder TOLMO001 filled with every company table by the
+// regeneration, run without a window. Every table is closed afterwards and
+// the program folder is the default folder again. False when something could
+// not be made (the user has been told through `prompts.stop`).
+bool CreateFirstCompany(Session& session, Workspace& workspace, const RegistryPrompts& prompts);
+
+// Builds the registry's index file "EMPRESA.CDX" with tag ORDEN1 (NEMP),
+// opening EMPRESA exclusively. False, with the reason in *error, when the
+// table cannot be opened or the file written.
+bool BuildRegistryIndex(const QString& program_folder, QString* error = nullptr);
 
 // --- After the main window has gone -----------------------------------------
 

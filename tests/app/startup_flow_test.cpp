@@ -1,4 +1,4 @@
-// Start-up's questions about the company registry, the closed-year guard,
+// Start-up's question about the company registry and the first company, the closed-year guard,
 // COPIAPP, and what a fatal error leaves behind.
 #include "app/startup_flow.h"
 
@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -16,8 +17,11 @@
 #include <stdexcept>
 
 #include "app/fatal_error.h"
+#include "app/ventana1_window.h"
 #include "app_test_support.h"
+#include "core/clock.h"
 #include "core/session.h"
+#include "core/workspace.h"
 #include "support/test_support.h"
 #include "ui/closed_year.h"
 #include "ui/copy_controls.h"
@@ -32,25 +36,26 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 class StartupFlowTest : public test::DialogsFixture {};
 
-TEST_F(StartupFlowTest, MissingRegistryIsOfferedAndDecliningEndsTheProgram) {
+TEST_F(StartupFlowTest, FirstStartAsksThenOpensTheTestCompany) {
   test::TempFolder tmp;
+  const QString current = QDir::currentPath();
+  core::ScopedToday today(QDate(2010, 1, 21));
+  core::Workspace workspace;
   core::Session session;
   session.SetProgramFolder(Q(tmp.path()), QString());
   const QString question =
       "No existe el fichero de empresas\nDesea crear una nueva empresa en:\n" + Q(tmp.path());
 
-  dialogs_.ExpectQuestion(question, false);
-  EXPECT_EQ(StartCompanyRegistry(session), RegistryStartup::kDeclined);
+  dialogs_.ExpectQuestion(question, false).Title(U("¡ATENCION!"));
+  EXPECT_EQ(StartCompanyRegistry(session, workspace), core::RegistryStartup::kDeclined);
 
   dialogs_.ExpectQuestion(question, true);
-  EXPECT_EQ(StartCompanyRegistry(session), RegistryStartup::kNotAvailable);
+  EXPECT_EQ(StartCompanyRegistry(session, workspace), core::RegistryStartup::kSelected);
+  Ventana1 main(session);
+  EXPECT_EQ(main.windowTitle(), "TOLMO Contabilidad v3.1 - EMPRESA EN PRUEBAS (2010)");
 
-  // With a registry there is nothing to ask.
-  QFile registry(Q(tmp.path() / "EMPRESA.DBF"));
-  ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
-  registry.close();
-  EXPECT_EQ(StartCompanyRegistry(session), RegistryStartup::kNotAvailable);
-  EXPECT_FALSE(session.HasCompany());
+  workspace.CLOSETABLES();
+  QDir::setCurrent(current);
 }
 
 TEST_F(StartupFlowTest, ClosedYearGuardAsksOnlyForAClosedYear) {

@@ -6,8 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
 #include <set>
 
+#include "core/catalogue.h"
+#include "core/clock.h"
+#include "core/company_registry.h"
+#include "core/session.h"
 #include "support/test_support.h"
 
 namespace tolmo::core {
@@ -191,6 +196,124 @@ TEST(FatalErrorLogTest, AppendsDatedReportsWithTheirCallers) {
   EXPECT_TRUE(text.contains("==== 22-01-2010 09:05:07 ====\n"));
   EXPECT_TRUE(text.contains("Error: segundo\n"));
   EXPECT_FALSE(NativeBacktrace().isEmpty());
+}
+
+TEST(FatalErrorLogTest, CrashSignalIsLoggedAndEndsWithZero) {
+  test::TempFolder tmp;
+  const QString log = Q(tmp.path() / "error.log");
+  pid_t child = fork();
+  if (child == 0) {
+    InstallCrashLog(log);
+    ActiveFunction program("QUELVORA");
+    ActiveFunction editor("ASIDAT");
+    raise(SIGSEGV);
+    _exit(9);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const QString text = QString::fromUtf8(ReadFile(log));
+  EXPECT_TRUE(text.contains("Error: Violacion de segmento (SIGSEGV)\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Funciones en curso:\n  ASIDAT\n  QUELVORA\nPila de llamadas:\n"));
+}
+
+// Start-up's registry steps on a program folder of their own; the current
+// folder, which selection moves, is put back afterwards.
+class RegistryStartupTest : public ::testing::Test {
+ protected:
+  RegistryStartupTest() : today_(QDate(2010, 1, 21)), saved_current_(QDir::currentPath()) {
+    session_.SetProgramFolder(Q(tmp_.path()), QString());
+    prompts_.ask = [this](const QString& text) {
+      asked_ << text;
+      return answer_;
+    };
+    prompts_.stop = [](const QString& text) { ADD_FAILURE() << "stop box: " << text.toStdString(); };
+  }
+  ~RegistryStartupTest() override {
+    workspace_.CLOSETABLES();
+    QDir::setCurrent(saved_current_);
+  }
+
+  void AddCompany(int number, const QString& name, int year) {
+    Table* t = OpenRegistry(workspace_, session_.RUTAPROGRAMA);
+    ASSERT_NE(t, nullptr) << workspace_.last_error().toStdString();
+    ASSERT_TRUE(t->Append());
+    EXPECT_TRUE(t->SetNumber("NEMP", number) && t->SetText("EMP", name) &&
+                t->SetNumber("EJERCICIO", year) &&
+                t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(number, 3, 10, QLatin1Char('0'))) &&
+                t->Commit());
+    t->Unlock();
+    workspace_.CLOSETABLES();
+  }
+
+  test::TempFolder tmp_;
+  ScopedToday today_;
+  QString saved_current_;
+  Session session_;
+  Workspace workspace_;
+  RegistryPrompts prompts_;
+  QStringList asked_;
+  bool answer_ = true;
+};
+
+TEST_F(RegistryStartupTest, FirstStartMakesTheRegistryAndTheFirstCompanyOnlyWhenWanted) {
+  const QString program = Q(tmp_.path());
+  answer_ = false;
+  EXPECT_EQ(StartCompanyRegistry(session_, workspace_, prompts_), RegistryStartup::kDeclined);
+  EXPECT_EQ(asked_, QStringList{"No existe el fichero de empresas\nDesea crear una nueva empresa en:\n" + program});
+  EXPECT_EQ(CompanyRegistryFile(program), "");
+  EXPECT_FALSE(session_.HasCompany());
+
+  answer_ = true;
+  ASSERT_EQ(StartCompanyRegistry(session_, workspace_, prompts_), RegistryStartup::kSelected);
+  EXPECT_EQ(session_.NUMEMP, 1);
+  EXPECT_EQ(session_.NOMEMPRESA, "EMPRESA EN PRUEBAS (2010)");
+  EXPECT_EQ(session_.DIREMP, "TOLMO001");
+  EXPECT_EQ(session_.RUTAEMPRESA, program + "/TOLMO001");
+  EXPECT_EQ(QDir::currentPath(), program + "/TOLMO001");
+  EXPECT_EQ(workspace_.default_folder(), program + "/TOLMO001");
+  EXPECT_TRUE(QFileInfo::exists(program + "/EMPRESA.CDX"));
+  for (const QString& table : CompanyTables()) {
+    EXPECT_TRUE(QFileInfo::exists(program + "/TOLMO001/" + table + ".DBF")) << table.toStdString();
+  }
+
+  // The next start finds it and asks nothing.
+  asked_.clear();
+  Session again;
+  again.SetProgramFolder(program, QString());
+  EXPECT_EQ(StartCompanyRegistry(again, workspace_, prompts_), RegistryStartup::kSelected);
+  EXPECT_TRUE(asked_.isEmpty());
+  EXPECT_EQ(again.NOMEMPRESA, "EMPRESA EN PRUEBAS (2010)");
+}
+
+TEST_F(RegistryStartupTest, HighestNumberIsSelectedAndAMissingIndexIsRebuilt) {
+  ASSERT_TRUE(CreateFirstCompany(session_, workspace_, prompts_));
+  AddCompany(7, "SIETE", 2011);
+  AddCompany(2, "DOS", 2009);  // last in the file, not in number order
+  ASSERT_EQ(StartCompanyRegistry(session_, workspace_, prompts_), RegistryStartup::kSelected);
+  EXPECT_EQ(session_.NUMEMP, 7);
+  EXPECT_EQ(session_.NOMEMPRESA, "SIETE (2011)");
+
+  workspace_.CLOSETABLES();
+  ASSERT_TRUE(QFile::remove(Q(tmp_.path() / "EMPRESA.CDX")));
+  Session again;
+  again.SetProgramFolder(Q(tmp_.path()), QString());
+  ASSERT_EQ(StartCompanyRegistry(again, workspace_, prompts_), RegistryStartup::kSelected);
+  EXPECT_EQ(again.NUMEMP, 7);
+  EXPECT_TRUE(asked_.isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(Q(tmp_.path() / "EMPRESA.CDX")));
+}
+
+TEST_F(RegistryStartupTest, UnusableRegistryLeavesTheSessionWithoutCompany) {
+  // A registry that is not a table at all.
+  WriteFile(Q(tmp_.path() / "EMPRESA.DBF"), "no es una tabla");
+  QStringList stops;
+  prompts_.stop = [&](const QString& text) { stops << text; };
+  EXPECT_EQ(StartCompanyRegistry(session_, workspace_, prompts_), RegistryStartup::kNoCompany);
+  EXPECT_FALSE(session_.HasCompany());
+  ASSERT_FALSE(stops.isEmpty());
+  EXPECT_TRUE(stops.last().startsWith("No se ha podido seleccionar ninguna empresa")) << stops.join("|").toStdString();
 }
 
 TEST(StartupFilesTest, RegistryAndTolmofFolder) {

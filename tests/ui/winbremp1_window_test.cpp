@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "core/clock.h"
+#include "ui/codpos_table.h"
 #include "ui/table_browse.h"
 #include "winbremp1_fixture.h"
 
@@ -296,6 +297,49 @@ TEST_F(WinBRemp1Test, ClosedYearAsksBeforeOpening) {
   dialogs.ExpectQuestion(TextMatch::Anything(), true);
   std::unique_ptr<QWidget> w(BR_EMPRESA1(session, ws, nullptr));
   EXPECT_NE(w, nullptr);
+}
+
+// The postal codes behind T_CodPos: the warehouse program's table when the
+// program folder has none, with or without its index, surviving CLOSETABLES.
+TEST_F(WinBRemp1Test, PostalCodeTableOfTheSisterProgram) {
+  WriteRegistry({{1, "ALFA", 2009}});
+  const QString quelvora = QDir(program).filePath("QUELVORA");
+  const QString dolvane = QDir(program).filePath("DOLVANE");
+  QDir().mkpath(quelvora);
+  QDir().mkpath(dolvane);
+  EXPECT_EQ(CodposTable::Open(ws, quelvora), nullptr);
+  const std::string dbf = QDir(dolvane).filePath("codpos.dbf").toStdString();
+  for (bool indexed : {true, false}) {
+    ASSERT_TRUE(storage::DbfTable::Create(dbf, {{"CODPOS", 'C', 5, 0}, {"NOMPOS", 'C', 30, 0}}, true).ok());
+    {
+      std::unique_ptr<storage::Cursor> c;
+      ASSERT_TRUE(storage::Cursor::Open(dbf, storage::OpenMode::kExclusive, &c).ok());
+      for (auto [code, name] : {std::pair{"46100", "BURJASSOT"}, std::pair{"46   ", "VALENCIA"}}) {
+        ASSERT_TRUE(c->table().Append().ok());
+        ASSERT_TRUE(c->table().SetBytes(0, code).ok());
+        ASSERT_TRUE(c->table().SetBytes(1, name).ok());
+      }
+      QFile::remove(QDir(dolvane).filePath("CODPOS.CDX"));
+      if (indexed)
+        ASSERT_TRUE(c->CreateIndex(QDir(dolvane).filePath("CODPOS.CDX").toStdString(), {{"CODPOS", "CODPOS"}}).ok());
+    }
+    std::unique_ptr<CodposTable> table = CodposTable::Open(ws, quelvora);
+    ASSERT_TRUE(table) << indexed;
+    core::Table* selected = core::OpenRegistry(ws, program);
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(table->Find("46100"), std::optional<QString>("BURJASSOT")) << indexed;
+    EXPECT_EQ(table->Find("46   "), std::optional<QString>("VALENCIA")) << indexed;
+    EXPECT_EQ(table->Find("4610 "), std::nullopt) << indexed;
+    EXPECT_EQ(table->Find("46200"), std::nullopt) << indexed;
+    EXPECT_EQ(ws.selected(), selected);
+    ws.CLOSETABLES();
+    EXPECT_TRUE(table->Append("46200", "PAIPORTA"));
+    EXPECT_FALSE(table->Append("46201", QString::fromUtf8("\u4e2d")));
+    EXPECT_EQ(table->Find("46200"), std::optional<QString>("PAIPORTA")) << indexed;
+    EXPECT_EQ(table->Find("46201"), std::nullopt) << indexed;
+    EXPECT_EQ(CP_PROV("46200", table.get()), "VALENCIA");
+    ws.CLOSETABLES();
+  }
 }
 
 }  // namespace

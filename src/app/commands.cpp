@@ -1,9 +1,12 @@
 #include "app/commands.h"
 
 #include "app/program_commands.h"
+#include "app/ventana1_window.h"
 #include "app/verdatosprog_window.h"
 #include "core/program_info.h"
 #include "core/session.h"
+#include "ui/winbremp1_window.h"
+#include "ui/winempsel1_window.h"
 
 namespace tolmo::app {
 
@@ -40,8 +43,19 @@ std::vector<MenuCommand> BuildTable() {
   const QString program = QString::fromUtf8(core::kProgramId);
   std::vector<MenuCommand> t = {
       // Empresas
-      Item("Empresas", "Alta/Modif.empresas", "BR_EMPRESA1"),
-      Item("Empresas", "Seleccionar empresa", "BR_EMPSEL1"),
+      Item("Empresas", "Alta/Modif.empresas", "BR_EMPRESA1",
+           [](Ventana1& main, const QString&) {
+             main.OpenEditingWindow(QStringLiteral("WinBRemp1"), [&main](QWidget* parent) {
+               return ui::BR_EMPRESA1(main.session(), main.workspace(), parent);
+             });
+           }),
+      Item("Empresas", "Seleccionar empresa", "BR_EMPSEL1",
+           [](Ventana1& main, const QString&) {
+             main.OpenEditingWindow(QStringLiteral("WinEmpSel1"), [&main](QWidget* parent) {
+               return ui::BR_EMPSEL1(main.session(), main.workspace(), parent,
+                                     [&main] { main.CompanySelected(); });
+             });
+           }),
       Item("Empresas", "Aperturar Nuevo Ejercicio", "EMPAPE"),
       Item("Empresas", "Traspasar Saldos Iniciales", "EMPSINI"),
       Item("Empresas", "Establecer ruta de red", "RUTAPROGRED",

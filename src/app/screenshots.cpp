@@ -133,6 +133,21 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
          ok;
   }
 
+  // The editing windows built so far, each opened through its command.
+  const std::pair<const char*, const char*> editors[] = {
+      {"BR_EMPRESA1", "WinBRemp1"},
+      {"BR_EMPSEL1", "WinEmpSel1"},
+  };
+  for (const auto& [command, name] : editors) {
+    if (!main.RunCommand(QString::fromLatin1(command))) continue;
+    QWidget* window = main.EditingWindow(QString::fromLatin1(name));
+    if (window == nullptr) continue;
+    Settle();
+    ok = Save(window, folder, QString::fromLatin1(name)) && ok;
+    window->close();
+    Settle(100);
+  }
+
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
                      QStringLiteral("Libreria no soportada"), QString(), &main);
   ui::VENTANACENTRAR(&about, &main);

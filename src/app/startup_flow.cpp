@@ -77,7 +77,7 @@ int QUELVORA() {
 
   int exit_code = 0;
   {
-    Ventana1 window(session);
+    Ventana1 window(session, workspace);
     window.SetReleaseHandler(close_tables);
     ui::Dialogs().SetMainWindow(&window);
     QObject::connect(&window, &Ventana1::released, qApp, &QCoreApplication::quit,

@@ -22,7 +22,8 @@ constexpr int kButtonGap = 10;
 
 }  // namespace
 
-Ventana1::Ventana1(core::Session& session, QWidget* parent) : QMainWindow(parent), session_(session) {
+Ventana1::Ventana1(core::Session& session, core::Workspace& workspace, QWidget* parent)
+    : QMainWindow(parent), session_(session), workspace_(workspace) {
   setObjectName(QStringLiteral("Ventana1"));
   setWindowTitle(TitleFor(session_));
   setWindowIcon(ProgramIcon(session_.RUTAPROGRAMA));

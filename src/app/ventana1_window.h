@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace tolmo::core {
 struct Session;
+class Workspace;
 }
 
 namespace tolmo::app {
@@ -33,10 +34,12 @@ class Ventana1 : public QMainWindow {
   static constexpr int kButtonWidth = 120;
   static constexpr int kButtonHeight = 40;
 
-  explicit Ventana1(core::Session& session, QWidget* parent = nullptr);
+  // `workspace` is the program's: the one every command opens its tables in.
+  Ventana1(core::Session& session, core::Workspace& workspace, QWidget* parent = nullptr);
   ~Ventana1() override;
 
   core::Session& session() { return session_; }
+  core::Workspace& workspace() { return workspace_; }
 
   // VERSION_PROGRAMA + " - " + NOMEMPRESA.
   static QString TitleFor(const core::Session& session);
@@ -91,6 +94,7 @@ class Ventana1 : public QMainWindow {
   const MenuCommand* FindCommand(const QString& id) const;
 
   core::Session& session_;
+  core::Workspace& workspace_;
   std::function<void()> on_release_;
   bool released_ = false;
   QHash<QString, CommandHandler> overrides_;  // by function

@@ -51,7 +51,7 @@ TEST_F(StartupFlowTest, FirstStartAsksThenOpensTheTestCompany) {
 
   dialogs_.ExpectQuestion(question, true);
   EXPECT_EQ(StartCompanyRegistry(session, workspace), core::RegistryStartup::kSelected);
-  Ventana1 main(session);
+  Ventana1 main(session, workspace);
   EXPECT_EQ(main.windowTitle(), "TOLMO Contabilidad v3.1 - EMPRESA EN PRUEBAS (2010)");
 
   workspace.CLOSETABLES();

@@ -21,10 +21,14 @@
 #include "app/program_commands.h"
 #include "app/verdatosprog_window.h"
 #include "app_test_support.h"
+#include "core/clock.h"
+#include "core/company_registry.h"
 #include "core/session.h"
 #include "core/startup.h"
+#include "core/workspace.h"
 #include "support/test_support.h"
 #include "ui/colors.h"
+#include "ui/winempsel1_window.h"
 
 namespace tolmo::app {
 namespace {
@@ -54,11 +58,12 @@ class Ventana1Test : public test::DialogsFixture {
 
   test::TempFolder tmp_;
   core::Session session_;
+  core::Workspace workspace_;
 };
 
 TEST_F(Ventana1Test, TitleSizeAndLook) {
   Select("EMPRESA EN PRUEBAS", 2010);
-  Ventana1 w(session_);
+  Ventana1 w(session_, workspace_);
   EXPECT_EQ(w.objectName(), "Ventana1");
   EXPECT_EQ(w.windowTitle(), "TOLMO Contabilidad v3.1 - EMPRESA EN PRUEBAS (2010)");
   EXPECT_EQ(w.size(), QSize(1024, 738));
@@ -67,7 +72,7 @@ TEST_F(Ventana1Test, TitleSizeAndLook) {
 }
 
 TEST_F(Ventana1Test, MenuHoldsEveryCommandInOrder) {
-  Ventana1 w(session_);
+  Ventana1 w(session_, workspace_);
   const std::map<QString, QStringList> expected = {
       {"Empresas", {"Alta/Modif.empresas", "Seleccionar empresa", "Aperturar Nuevo Ejercicio",
                     "Traspasar Saldos Iniciales", "Establecer ruta de red", "", "Salir"}},
@@ -119,9 +124,11 @@ TEST_F(Ventana1Test, MenuHoldsEveryCommandInOrder) {
 }
 
 TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
-  Ventana1 w(session_);
+  Ventana1 w(session_, workspace_);
   for (const MenuCommand& c : MainMenuCommands()) {
-    const bool built = c.function == "RUTAPROGRED" || c.function == "SALIRPROGRAMA" || c.function == "VERDATOSPROG";
+    const bool built = QStringList{"BR_EMPRESA1", "BR_EMPSEL1", "RUTAPROGRED", "SALIRPROGRAMA",
+                                   "VERDATOSPROG"}
+                           .contains(c.function);
     QAction* action = w.MenuAction(c.menu, c.caption);
     ASSERT_NE(action, nullptr) << c.caption.toStdString();
     EXPECT_EQ(action->isEnabled(), built) << c.caption.toStdString();
@@ -162,7 +169,7 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
 }
 
 TEST_F(Ventana1Test, EditingWindowsExistOnceAndComeForward) {
-  Ventana1 w(session_);
+  Ventana1 w(session_, workspace_);
   w.show();
   int built = 0;
   bool year_open = true;
@@ -204,7 +211,7 @@ TEST_F(Ventana1Test, EditingWindowsExistOnceAndComeForward) {
 
 TEST_F(Ventana1Test, SelectingACompanyRetitlesAndClosesTheOtherWindows) {
   Select("ALFA", 2009);
-  Ventana1 w(session_);
+  Ventana1 w(session_, workspace_);
   w.show();
   w.SetCommandHandler("FACEMI", [](Ventana1& main, const QString&) {
     main.OpenEditingWindow("WinFacEmi1", [](QWidget* parent) { return new QWidget(parent, Qt::Window); });
@@ -224,8 +231,51 @@ TEST_F(Ventana1Test, SelectingACompanyRetitlesAndClosesTheOtherWindows) {
   w.close();
 }
 
+TEST_F(Ventana1Test, CompanyWindowsOpenOnceAndSelectionRetitlesTheMainWindow) {
+  core::ScopedToday today(QDate(2010, 1, 21));
+  const QString current = QDir::currentPath();
+  core::RegistryPrompts prompts;
+  prompts.stop = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
+  ASSERT_TRUE(core::CreateFirstCompany(session_, workspace_, prompts));
+  core::Table* registry = core::OpenRegistry(workspace_, session_.RUTAPROGRAMA);
+  ASSERT_NE(registry, nullptr);
+  ASSERT_TRUE(registry->Append() && registry->SetNumber("NEMP", 2) &&
+              registry->SetText("EMP", "SEGUNDA") && registry->SetNumber("EJERCICIO", 2011) &&
+              registry->SetText("RUTA", "TOLMO002") && registry->Commit());
+  registry->Unlock();
+  ASSERT_TRUE(core::SELEC_EMPRESA(session_, workspace_, "MENU", 0));
+  Ventana1 w(session_, workspace_);
+  w.show();
+  EXPECT_EQ(w.windowTitle(), "TOLMO Contabilidad v3.1 - SEGUNDA (2011)");
+
+  // A closed year asks first; "no" opens nothing.
+  session_.EJERCERRADO = 1;
+  dialogs_.ExpectQuestion(U("EL EJERCICIO ESTA CERRADO\n¿Desea continuar?"), false);
+  w.MenuAction("Empresas", "Alta/Modif.empresas")->trigger();
+  EXPECT_EQ(w.EditingWindow("WinBRemp1"), nullptr);
+  session_.EJERCERRADO = 0;
+
+  w.MenuAction("Empresas", "Seleccionar empresa")->trigger();
+  auto* selection = qobject_cast<ui::WinEmpSel1*>(w.EditingWindow("WinEmpSel1"));
+  ASSERT_NE(selection, nullptr);
+  w.MenuAction("Empresas", "Seleccionar empresa")->trigger();
+  EXPECT_EQ(w.EditingWindow("WinEmpSel1"), selection);
+
+  dialogs_.ExpectMessage(MessageKind::kInfo, "Se ha seleccionado la empresa\nEMPRESA EN PRUEBAS (2010)")
+      .Title(U("Atención"));
+  EXPECT_TRUE(selection->Select(1));
+  EXPECT_EQ(w.windowTitle(), "TOLMO Contabilidad v3.1 - EMPRESA EN PRUEBAS (2010)");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(w.EditingWindow("WinEmpSel1"), nullptr);
+  EXPECT_EQ(session_.NUMEMP, 1);
+
+  w.close();
+  workspace_.CLOSETABLES();
+  QDir::setCurrent(current);
+}
+
 TEST_F(Ventana1Test, SalirAsksFirstAndReleasesTheTables) {
-  Ventana1 w(session_);
+  Ventana1 w(session_, workspace_);
   int tables_closed = 0;
   w.SetReleaseHandler([&] { ++tables_closed; });
   QSignalSpy released(&w, &Ventana1::released);
@@ -253,7 +303,7 @@ class NetworkPathTest : public Ventana1Test {
 };
 
 TEST_F(NetworkPathTest, SameProgramOrNothingChosenChangesNothing) {
-  Ventana1 w(session_);
+  Ventana1 w(session_, workspace_);
   const QString here = session_.RUTAINI;
   for (const QString& answer : {here + "/quelvora", QString()}) {
     dialogs_.ExpectOpenFile("Buscar programa", answer).Where(
@@ -266,7 +316,7 @@ TEST_F(NetworkPathTest, SameProgramOrNothingChosenChangesNothing) {
 }
 
 TEST_F(NetworkPathTest, NewPathIsWrittenForTheNextStartAndTheProgramEnds) {
-  Ventana1 w(session_);
+  Ventana1 w(session_, workspace_);
   w.show();
   QSignalSpy released(&w, &Ventana1::released);
   const QString here = session_.RUTAINI;
@@ -306,7 +356,7 @@ TEST_F(NetworkPathTest, ConfigurationThatCannotBeWrittenIsSaidAndTheProgramGoesO
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   session_.NOMFICINI = blocker.fileName() + "/quelvora.ini";
-  Ventana1 w(session_);
+  Ventana1 w(session_, workspace_);
   w.show();
   dialogs_.ExpectOpenFile("Buscar programa", "/srv/otra/quelvora");
   dialogs_.ExpectQuestion(TextMatch::Containing(U("¿Desea cambiar la ruta de red?")), true);
@@ -318,7 +368,7 @@ TEST_F(NetworkPathTest, ConfigurationThatCannotBeWrittenIsSaidAndTheProgramGoesO
 
 TEST_F(Ventana1Test, DatosDelProgramaShowsAndCopiesTheProgramData) {
   Select("ALFA", 2009);
-  Ventana1 w(session_);
+  Ventana1 w(session_, workspace_);
   w.show();
 
   // From the menu: the modal box, centred on the main window.

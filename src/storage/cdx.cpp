@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "storage/collation.h"
 #include "storage/file_lock.h"
@@ -23,8 +22,11 @@ constexpr int kLeafHeader = 24;
 constexpr int kLeafRoom = kCdxPageSize - kLeafHeader;  // entries and keys
 constexpr int kInteriorHeader = 12;
 constexpr int kMaxDepth = 64;
+// A bulk build leaves this many bytes free in each leaf, so that the first
+// inserts after a rebuild do not split nearly every leaf they touch.
+constexpr int kBuildSlack = 48;
 // Decoded pages kept before the cache is written out and emptied.
-constexpr size_t kCacheLimitPages = 1u << 15;
+constexpr size_t kCacheLimitPages = 1u << 16;
 
 // Tag directory: tag names padded to 10 bytes.
 constexpr int kTagNameLength = 10;
@@ -133,23 +135,79 @@ int ProgressPercent(uint32_t recno, uint32_t total, int step, int steps) {
 
 namespace {
 
-// A node of a tag's B-tree, decoded. Keys are kept whole, in comparison form.
+// A node of a tag's B-tree, decoded. Keys are kept whole, in comparison
+// form; keys, record numbers and child pointers share one allocation.
 struct Page {
   uint32_t offset = 0;
   int tag = 0;  // owner: tag index, or -1 for the directory
   int kl = 0;
   bool leaf = true;
-  uint32_t left = kNone, right = kNone;
-  std::vector<uint8_t> keys;
-  std::vector<uint32_t> recnos;
-  std::vector<uint32_t> children;  // interior nodes
-  uint32_t data_bytes = 0;         // leaf: key bytes once compressed
-  uint32_t max_recno = 0;          // leaf
   bool dirty = false;
+  uint32_t left = kNone, right = kNone;
+  uint32_t data_bytes = 0;  // leaf: key bytes once compressed
+  uint32_t max_recno = 0;   // leaf
 
-  size_t n() const { return recnos.size(); }
-  const uint8_t* key(size_t i) const { return keys.data() + i * kl; }
-  uint8_t* key(size_t i) { return keys.data() + i * kl; }
+  size_t n() const { return count_; }
+  const uint8_t* key(size_t i) const { return mem_.get() + i * kl; }
+  uint8_t* key(size_t i) { return mem_.get() + i * kl; }
+  uint32_t& rec(size_t i) { return recs()[i]; }
+  uint32_t rec(size_t i) const { return recs()[i]; }
+  const uint32_t* rec_data() const { return recs(); }
+  uint32_t& child(size_t i) { return recs()[cap_ + i]; }
+  uint32_t child(size_t i) const { return recs()[cap_ + i]; }
+
+  // Makes room for `want` entries, keeping the present ones.
+  void Reserve(size_t want) {
+    if (want <= cap_) return;
+    size_t cap = std::max(want, cap_ + cap_ / 2 + 4);
+    std::unique_ptr<uint8_t[]> mem(new uint8_t[Area(cap) + 2 * cap * sizeof(uint32_t)]);
+    if (count_) {
+      std::memcpy(mem.get(), mem_.get(), count_ * kl);
+      auto* r = reinterpret_cast<uint32_t*>(mem.get() + Area(cap));
+      std::memcpy(r, recs(), count_ * sizeof(uint32_t));
+      std::memcpy(r + cap, recs() + cap_, count_ * sizeof(uint32_t));
+    }
+    mem_ = std::move(mem);
+    cap_ = cap;
+  }
+  // Sets the number of entries; new ones are to be filled by the caller.
+  void Resize(size_t n, size_t spare = 0) {
+    Reserve(n + spare);
+    count_ = n;
+  }
+  void Insert(size_t i, const uint8_t* k, uint32_t r, uint32_t c = 0) {
+    Reserve(count_ + 1);
+    std::memmove(key(i + 1), key(i), (count_ - i) * kl);
+    std::memmove(&rec(i + 1), &rec(i), (count_ - i) * sizeof(uint32_t));
+    std::memmove(&child(i + 1), &child(i), (count_ - i) * sizeof(uint32_t));
+    std::memcpy(key(i), k, kl);
+    rec(i) = r;
+    child(i) = c;
+    ++count_;
+  }
+  void Erase(size_t i) {
+    std::memmove(key(i), key(i + 1), (count_ - i - 1) * kl);
+    std::memmove(&rec(i), &rec(i + 1), (count_ - i - 1) * sizeof(uint32_t));
+    std::memmove(&child(i), &child(i + 1), (count_ - i - 1) * sizeof(uint32_t));
+    --count_;
+  }
+  // Keeps the first m entries.
+  void Truncate(size_t m) { count_ = std::min(count_, m); }
+  // Takes entries [from, end) of `src` as this page's entries.
+  void TakeTail(const Page& src, size_t from) {
+    const size_t k = src.count_ - from;
+    Resize(k);
+    std::memcpy(key(0), src.key(from), k * kl);
+    std::memcpy(&rec(0), &src.recs()[from], k * sizeof(uint32_t));
+    std::memcpy(&child(0), &src.recs()[src.cap_ + from], k * sizeof(uint32_t));
+  }
+
+ private:
+  size_t Area(size_t cap) const { return (cap * static_cast<size_t>(kl) + 3) & ~size_t{3}; }
+  uint32_t* recs() const { return reinterpret_cast<uint32_t*>(mem_.get() + Area(cap_)); }
+
+  std::unique_ptr<uint8_t[]> mem_;
+  size_t count_ = 0, cap_ = 0;
 };
 
 struct TagState {
@@ -166,6 +224,48 @@ struct TagState {
 struct Loc {
   Page* page = nullptr;
   long index = 0;
+};
+
+// Decoded pages by file position (offset / 512): one array access per
+// lookup, which every step of every search makes.
+class PageTable {
+ public:
+  Page* Get(uint32_t off) const {
+    size_t i = off / kCdxPageSize;
+    return i < slots_.size() ? slots_[i].get() : nullptr;
+  }
+  Page* Put(uint32_t off, std::unique_ptr<Page> page) {
+    size_t i = off / kCdxPageSize;
+    if (i >= slots_.size()) slots_.resize(std::max(i + 1, slots_.size() + slots_.size() / 2));
+    if (!slots_[i]) ++count_;
+    slots_[i] = std::move(page);
+    return slots_[i].get();
+  }
+  void Erase(uint32_t off) {
+    size_t i = off / kCdxPageSize;
+    if (i < slots_.size() && slots_[i]) {
+      slots_[i].reset();
+      --count_;
+    }
+  }
+  void Clear() {
+    slots_.clear();
+    count_ = 0;
+  }
+  size_t size() const { return count_; }
+  // Calls fn(page) for every page; fn returns true to drop the page.
+  template <typename Fn>
+  void Sweep(Fn fn) {
+    for (auto& slot : slots_)
+      if (slot && fn(slot.get())) {
+        slot.reset();
+        --count_;
+      }
+  }
+
+ private:
+  std::vector<std::unique_ptr<Page>> slots_;
+  size_t count_ = 0;
 };
 
 int TrailingFill(const uint8_t* k, int kl, uint8_t fill) {
@@ -210,9 +310,13 @@ struct CdxFile::Impl {
 
   TagState dir;
   std::vector<TagState> tags;
-  std::unordered_map<uint32_t, std::unique_ptr<Page>> cache;
+  PageTable cache;
+  std::vector<uint32_t> dirty_pages;  // offsets of pages marked dirty since the last write
   std::vector<std::pair<uint32_t, uint32_t>> freed;  // (page, next free) to write
   uint64_t epoch = 1;
+
+  std::vector<Loc> search_path, update_path;  // reused, to spare allocations
+  std::string probe;
 
   int lock_depth = 0;
   bool write_locked = false;
@@ -246,8 +350,16 @@ struct CdxFile::Impl {
     return Status::Ok();
   }
 
+  void MarkDirty(Page* p) {
+    if (!p->dirty) {
+      p->dirty = true;
+      dirty_pages.push_back(p->offset);
+    }
+  }
+
   void DropCache() {
-    cache.clear();
+    cache.Clear();
+    dirty_pages.clear();
     freed.clear();
     dir.root_known = false;
     for (TagState& t : tags) t.root_known = false;
@@ -259,15 +371,20 @@ struct CdxFile::Impl {
     uint32_t f = 0, c = 0;
     Status s = ReadHeaderValues(&f, &c);
     if (!s.ok()) return s;
-    if (!header_values_known || f != free_head || c != counter) {
+    // The file only grows through an update, which moves the counter; an
+    // update of ours needs the size in any case.
+    const bool changed = !header_values_known || f != free_head || c != counter;
+    if (changed) {
       DropCache();
       free_head = f;
       counter = c;
       header_values_known = true;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return IoError("Cannot read the size of");
-    file_size = static_cast<uint64_t>(st.st_size) & ~uint64_t{kCdxPageSize - 1};
+    if (changed || write_locked) {
+      struct stat st;
+      if (::fstat(fd, &st) != 0) return IoError("Cannot read the size of");
+      file_size = static_cast<uint64_t>(st.st_size) & ~uint64_t{kCdxPageSize - 1};
+    }
     return Status::Ok();
   }
 
@@ -317,15 +434,20 @@ struct CdxFile::Impl {
     write_locked = false;
   }
 
-  // Keeps memory bounded: between operations, writes what changed and forgets
-  // the decoded pages.
+  // Keeps memory bounded: between operations, writes what changed (exclusive
+  // use) and forgets about half of the decoded pages, leaves first, since
+  // the upper levels are what every search goes through.
   Status TrimCache() {
     if (cache.size() < kCacheLimitPages || lock_depth > 0) return Status::Ok();
     if (!shared()) {
       Status s = WriteDirty();
       if (!s.ok()) return s;
     }
-    cache.clear();
+    const size_t target = kCacheLimitPages / 2;
+    for (int pass = 0; pass < 2 && cache.size() > target; ++pass)
+      cache.Sweep([&](const Page* p) {
+        return cache.size() > target && !p->dirty && (pass == 1 || p->leaf);
+      });
     ++epoch;
     return Status::Ok();
   }
@@ -349,11 +471,9 @@ struct CdxFile::Impl {
   }
 
   Status LoadPage(int tag, uint32_t off, Page** out) {
-    auto it = cache.find(off);
-    if (it != cache.end()) {
-      if (it->second->tag != tag)
-        return Corrupt("page " + std::to_string(off) + " belongs to two tags");
-      *out = it->second.get();
+    if (Page* hit = cache.Get(off)) {
+      if (hit->tag != tag) return Corrupt("page " + std::to_string(off) + " belongs to two tags");
+      *out = hit;
       return Status::Ok();
     }
     if (!ValidPageOffset(off))
@@ -365,32 +485,33 @@ struct CdxFile::Impl {
     page->tag = tag;
     Status s = Decode(T(tag), buf, page.get());
     if (!s.ok()) return s;
-    *out = page.get();
-    cache.emplace(off, std::move(page));
+    *out = cache.Put(off, std::move(page));
     return Status::Ok();
   }
 
   Status Decode(const TagState& t, const uint8_t* buf, Page* p) {
     const int kl = t.info.key_length;
-    const std::string where = " in page " + std::to_string(p->offset);
+    auto bad = [&](const char* what) {
+      return Corrupt(std::string(what) + " in page " + std::to_string(p->offset));
+    };
     p->kl = kl;
     uint16_t attr = Le16(buf);
     size_t n = Le16(buf + 2);
     p->left = Le32(buf + 4);
     p->right = Le32(buf + 8);
     p->leaf = (attr & 2) != 0;
-    if (attr > 3) return Corrupt("bad node type" + where);
-    p->keys.resize(n * kl);
-    p->recnos.resize(n);
+    if (attr > 3) return bad("bad node type");
+    // Room for a few inserts before the vectors grow.
+    p->Resize(n, 4);
     if (p->leaf) {
       uint32_t rmask = Le32(buf + 14);
       uint32_t dmask = buf[18], tmask = buf[19];
       int rbits = buf[20], dbits = buf[21], tbits = buf[22], nb = buf[23];
       if (nb < 1 || nb > 8 || rbits + dbits + tbits > nb * 8 || n * nb > kLeafRoom)
-        return Corrupt("bad leaf layout" + where);
+        return bad("bad leaf layout");
       const size_t entries_end = kLeafHeader + n * nb;
       size_t key_end = kCdxPageSize;
-      uint32_t maxr = 0;
+      uint32_t maxr = 0, data = 0;
       for (size_t i = 0; i < n; ++i) {
         uint64_t v = 0;
         const uint8_t* e = buf + kLeafHeader + i * nb;
@@ -399,35 +520,44 @@ struct CdxFile::Impl {
         int dup = static_cast<int>((v >> rbits) & dmask);
         int trail = static_cast<int>((v >> (rbits + dbits)) & tmask);
         if (i == 0) dup = 0;  // a page's first key is written whole
-        if (dup + trail > kl) return Corrupt("bad key counts" + where);
+        if (dup + trail > kl) return bad("bad key counts");
         size_t len = static_cast<size_t>(kl - dup - trail);
-        if (key_end < entries_end + len) return Corrupt("keys overlap entries" + where);
+        if (key_end < entries_end + len) return bad("keys overlap entries");
         key_end -= len;
         uint8_t* dst = p->key(i);
         if (dup) std::memcpy(dst, dst - kl, dup);  // the previous key, padding included
         std::memcpy(dst + dup, buf + key_end, len);
         if (t.collated) BytesToWeights(dst + dup, len);
         std::memset(dst + dup + len, t.fill, trail);
-        p->recnos[i] = rec;
+        p->rec(i) = rec;
         maxr = std::max(maxr, rec);
-        if (i > 0 && CompareEntry(p->key(i - 1), p->recnos[i - 1], dst, rec, kl) >= 0)
-          return Corrupt("keys out of order" + where);
+        // In order after the previous entry, and its size as this program
+        // writes it, in one pass.
+        int fill_tail = TrailingFill(dst, kl, t.fill);
+        if (i > 0) {
+          const uint8_t* prev = dst - kl;
+          int common = 0;
+          while (common < kl && prev[common] == dst[common]) ++common;
+          if (common == kl ? p->rec(i - 1) >= rec : prev[common] > dst[common])
+            return bad("keys out of order");
+          data += static_cast<uint32_t>(kl - std::min(common, kl - fill_tail) - fill_tail);
+        } else {
+          data += static_cast<uint32_t>(kl - fill_tail);
+        }
       }
       p->max_recno = maxr;
-      RecountLeaf(t, p);  // as this program will write the page
+      p->data_bytes = data;
     } else {
-      if (n == 0 || n * (kl + 8) > kCdxPageSize - kInteriorHeader)
-        return Corrupt("bad node size" + where);
-      p->children.resize(n);
+      if (n == 0 || n * (kl + 8) > kCdxPageSize - kInteriorHeader) return bad("bad node size");
       for (size_t i = 0; i < n; ++i) {
         const uint8_t* e = buf + kInteriorHeader + i * (kl + 8);
         uint8_t* dst = p->key(i);
         std::memcpy(dst, e, kl);
         if (t.collated) BytesToWeights(dst, kl);
-        p->recnos[i] = Be32(e + kl);
-        p->children[i] = Be32(e + kl + 4);
-        if (i > 0 && CompareEntry(p->key(i - 1), p->recnos[i - 1], dst, p->recnos[i], kl) >= 0)
-          return Corrupt("keys out of order" + where);
+        p->rec(i) = Be32(e + kl);
+        p->child(i) = Be32(e + kl + 4);
+        if (i > 0 && CompareEntry(p->key(i - 1), p->rec(i - 1), dst, p->rec(i), kl) >= 0)
+          return bad("keys out of order");
       }
     }
     return Status::Ok();
@@ -442,14 +572,13 @@ struct CdxFile::Impl {
     PutLe16(buf + 2, static_cast<uint16_t>(p.n()));
     PutLe32(buf + 4, p.left);
     PutLe32(buf + 8, p.right);
-    std::vector<uint8_t> raw(kl);
     if (!p.leaf) {
       for (size_t i = 0; i < p.n(); ++i) {
         uint8_t* e = buf + kInteriorHeader + i * (kl + 8);
         std::memcpy(e, p.key(i), kl);
         if (t.collated) WeightsToBytes(e, kl);
-        PutBe32(e + kl, p.recnos[i]);
-        PutBe32(e + kl + 4, p.children[i]);
+        PutBe32(e + kl, p.rec(i));
+        PutBe32(e + kl + 4, p.child(i));
       }
       return p.n() * (kl + 8) <= kCdxPageSize - kInteriorHeader;
     }
@@ -469,7 +598,7 @@ struct CdxFile::Impl {
       key_end -= len;
       std::memcpy(buf + key_end, cur + dup, len);
       if (t.collated) WeightsToBytes(buf + key_end, len);
-      uint64_t v = p.recnos[i] | (static_cast<uint64_t>(dup) << rbits) |
+      uint64_t v = p.rec(i) | (static_cast<uint64_t>(dup) << rbits) |
                    (static_cast<uint64_t>(trail) << (rbits + b));
       uint8_t* e = buf + kLeafHeader + i * nb;
       for (int k = 0; k < nb; ++k) e[k] = static_cast<uint8_t>(v >> (8 * k));
@@ -496,21 +625,37 @@ struct CdxFile::Impl {
     p->max_recno = 0;
     for (size_t i = 0; i < p->n(); ++i) {
       p->data_bytes += StoredBytes(i ? p->key(i - 1) : nullptr, p->key(i), p->kl, t.fill);
-      p->max_recno = std::max(p->max_recno, p->recnos[i]);
+      p->max_recno = std::max(p->max_recno, p->rec(i));
     }
   }
 
   Status WriteDirty() {
     uint8_t buf[kCdxPageSize];
     std::vector<Page*> dirty;
-    for (auto& [off, p] : cache)
-      if (p->dirty) dirty.push_back(p.get());
+    for (uint32_t off : dirty_pages) {
+      Page* p = cache.Get(off);
+      if (p && p->dirty) dirty.push_back(p);
+    }
+    dirty_pages.clear();
     std::sort(dirty.begin(), dirty.end(),
               [](const Page* a, const Page* b) { return a->offset < b->offset; });
-    for (Page* p : dirty) {
-      if (!Encode(T(p->tag), *p, buf)) return Corrupt("page " + std::to_string(p->offset) + " overfull");
-      if (!PwriteAll(fd, buf, kCdxPageSize, p->offset)) return IoError("Cannot write to");
-      p->dirty = false;
+    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    // Neighbouring pages go out in one write.
+    constexpr size_t kRun = 64;
+    std::vector<uint8_t> run(kRun * kCdxPageSize);
+    for (size_t i = 0; i < dirty.size();) {
+      size_t n = 0;
+      const uint32_t first = dirty[i]->offset;
+      while (i < dirty.size() && n < kRun &&
+             dirty[i]->offset == first + n * static_cast<uint32_t>(kCdxPageSize)) {
+        Page* p = dirty[i];
+        if (!Encode(T(p->tag), *p, run.data() + n * kCdxPageSize))
+          return Corrupt("page " + std::to_string(p->offset) + " overfull");
+        ++n;
+        ++i;
+      }
+      if (!PwriteAll(fd, run.data(), n * kCdxPageSize, first)) return IoError("Cannot write to");
+      for (size_t k = i - n; k < i; ++k) dirty[k]->dirty = false;
     }
     for (auto [off, next] : freed) {
       std::memset(buf, 0, kCdxPageSize);
@@ -561,7 +706,7 @@ struct CdxFile::Impl {
         }
         next = Le32(b);
       }
-      if (cache.count(off)) {
+      if (cache.Get(off)) {
         *st = Corrupt("free page " + std::to_string(off) + " is still in use");
         return 0;
       }
@@ -582,9 +727,8 @@ struct CdxFile::Impl {
     page->tag = tag;
     page->kl = KL(tag);
     page->leaf = leaf;
-    page->dirty = true;
-    Page* p = page.get();
-    cache[off] = std::move(page);
+    Page* p = cache.Put(off, std::move(page));
+    MarkDirty(p);
     return p;
   }
 
@@ -593,7 +737,7 @@ struct CdxFile::Impl {
     freed.emplace_back(off, free_head);
     free_head = off;
     file_header_dirty = true;
-    cache.erase(off);
+    cache.Erase(off);
   }
 
   // --- searching --------------------------------------------------------------
@@ -614,7 +758,7 @@ struct CdxFile::Impl {
       size_t lo = 0, hi = p->n();
       while (lo < hi) {
         size_t mid = (lo + hi) / 2;
-        if (CompareEntry(p->key(mid), p->recnos[mid], key, recno, kl) < 0)
+        if (CompareEntry(p->key(mid), p->rec(mid), key, recno, kl) < 0)
           lo = mid + 1;
         else
           hi = mid;
@@ -625,7 +769,7 @@ struct CdxFile::Impl {
       }
       if (lo == p->n()) lo = p->n() - 1;
       path->push_back({p, static_cast<long>(lo)});
-      off = p->children[lo];
+      off = p->child(lo);
     }
     return Corrupt("tree deeper than " + std::to_string(kMaxDepth) + " levels");
   }
@@ -640,7 +784,7 @@ struct CdxFile::Impl {
     if (!q->leaf || q == from) return Corrupt("bad sibling link in page " + std::to_string(from->offset));
     if (edge_key && q->n() > 0) {
       size_t i = forward ? 0 : q->n() - 1;
-      int c = CompareEntry(q->key(i), q->recnos[i], edge_key, edge_recno, q->kl);
+      int c = CompareEntry(q->key(i), q->rec(i), edge_key, edge_recno, q->kl);
       if (forward ? c <= 0 : c >= 0)
         return Corrupt("keys out of order between pages " + std::to_string(from->offset) +
                        " and " + std::to_string(off));
@@ -657,7 +801,7 @@ struct CdxFile::Impl {
     uint32_t edge_recno = 0;
     if (loc->index > 0 && loc->index <= static_cast<long>(loc->page->n())) {
       edge = loc->page->key(loc->index - 1);
-      edge_recno = loc->page->recnos[loc->index - 1];
+      edge_recno = loc->page->rec(loc->index - 1);
     }
     uint64_t steps = 0;
     while (loc->index >= static_cast<long>(loc->page->n())) {
@@ -671,7 +815,7 @@ struct CdxFile::Impl {
       if (!s.ok()) return s;
       if (loc->page->n() > 0) {
         edge = loc->page->key(loc->page->n() - 1);
-        edge_recno = loc->page->recnos[loc->page->n() - 1];
+        edge_recno = loc->page->rec(loc->page->n() - 1);
       }
       loc->page = q;
       loc->index = 0;
@@ -685,7 +829,7 @@ struct CdxFile::Impl {
     uint32_t edge_recno = 0;
     if (loc->index + 1 >= 0 && loc->index + 1 < static_cast<long>(loc->page->n())) {
       edge = loc->page->key(loc->index + 1);
-      edge_recno = loc->page->recnos[loc->index + 1];
+      edge_recno = loc->page->rec(loc->index + 1);
     }
     uint64_t steps = 0;
     while (loc->index < 0) {
@@ -699,7 +843,7 @@ struct CdxFile::Impl {
       if (!s.ok()) return s;
       if (loc->page->n() > 0) {
         edge = loc->page->key(0);
-        edge_recno = loc->page->recnos[0];
+        edge_recno = loc->page->rec(0);
       }
       loc->page = q;
       loc->index = static_cast<long>(q->n()) - 1;
@@ -708,7 +852,7 @@ struct CdxFile::Impl {
   }
 
   Status LowerBound(int tag, const uint8_t* key, uint32_t recno, Loc* loc) {
-    std::vector<Loc> path;
+    std::vector<Loc>& path = search_path;
     Status s = Descend(tag, key, recno, &path);
     if (!s.ok()) return s;
     *loc = path.back();
@@ -717,7 +861,7 @@ struct CdxFile::Impl {
 
   void SetPos(const Loc& loc, CdxPosition* pos) const {
     const Page* p = loc.page;
-    pos->recno = p->recnos[static_cast<size_t>(loc.index)];
+    pos->recno = p->rec(static_cast<size_t>(loc.index));
     pos->sort_key.assign(reinterpret_cast<const char*>(p->key(static_cast<size_t>(loc.index))),
                          p->kl);
     pos->page = p->offset;
@@ -739,10 +883,9 @@ struct CdxFile::Impl {
   Status Relocate(int tag, const CdxPosition& pos, Loc* loc, bool* exact) {
     const int kl = KL(tag);
     if (pos.epoch == epoch) {
-      auto it = cache.find(pos.page);
-      if (it != cache.end() && it->second->tag == tag && pos.index < it->second->n()) {
-        Page* p = it->second.get();
-        if (p->leaf && p->recnos[pos.index] == PosRecno(pos) &&
+      Page* p = cache.Get(pos.page);
+      if (p && p->tag == tag && pos.index < p->n()) {
+        if (p->leaf && p->rec(pos.index) == PosRecno(pos) &&
             std::memcmp(p->key(pos.index), pos.sort_key.data(), kl) == 0) {
           *loc = {p, static_cast<long>(pos.index)};
           *exact = true;
@@ -757,7 +900,7 @@ struct CdxFile::Impl {
     if (!s.ok()) return s;
     const Page* p = loc->page;
     *exact = loc->index < static_cast<long>(p->n()) &&
-             p->recnos[static_cast<size_t>(loc->index)] == PosRecno(pos) &&
+             p->rec(static_cast<size_t>(loc->index)) == PosRecno(pos) &&
              std::memcmp(p->key(static_cast<size_t>(loc->index)), pos.sort_key.data(), kl) == 0;
     return Status::Ok();
   }
@@ -792,6 +935,11 @@ struct CdxFile::Impl {
     return Status::Ok();
   }
 
+  void SetProbe(int tag, std::string_view raw) {
+    probe.assign(raw);
+    if (T(tag).collated) BytesToWeights(reinterpret_cast<uint8_t*>(probe.data()), probe.size());
+  }
+
   std::string SortForm(int tag, std::string_view raw) const {
     std::string k(raw);
     if (T(tag).collated) BytesToWeights(reinterpret_cast<uint8_t*>(k.data()), k.size());
@@ -806,11 +954,10 @@ struct CdxFile::Impl {
     const uint8_t* next = i < p->n() ? p->key(i) : nullptr;
     int64_t delta = StoredBytes(prev, key, kl, t.fill);
     if (next) delta += StoredBytes(key, next, kl, t.fill) - StoredBytes(prev, next, kl, t.fill);
-    p->keys.insert(p->keys.begin() + i * kl, key, key + kl);
-    p->recnos.insert(p->recnos.begin() + i, recno);
+    p->Insert(i, key, recno);
     p->data_bytes = static_cast<uint32_t>(static_cast<int64_t>(p->data_bytes) + delta);
     p->max_recno = std::max(p->max_recno, recno);
-    p->dirty = true;
+    MarkDirty(p);
   }
 
   void EraseLeafEntry(const TagState& t, Page* p, size_t i) {
@@ -819,31 +966,28 @@ struct CdxFile::Impl {
     const uint8_t* next = i + 1 < p->n() ? p->key(i + 1) : nullptr;
     int64_t delta = -StoredBytes(prev, p->key(i), kl, t.fill);
     if (next) delta += StoredBytes(prev, next, kl, t.fill) - StoredBytes(p->key(i), next, kl, t.fill);
-    uint32_t rec = p->recnos[i];
-    p->keys.erase(p->keys.begin() + i * kl, p->keys.begin() + (i + 1) * kl);
-    p->recnos.erase(p->recnos.begin() + i);
+    uint32_t rec = p->rec(i);
+    p->Erase(i);
     p->data_bytes = static_cast<uint32_t>(static_cast<int64_t>(p->data_bytes) + delta);
     if (rec == p->max_recno) {
       p->max_recno = 0;
-      for (uint32_t r : p->recnos) p->max_recno = std::max(p->max_recno, r);
+      for (size_t k = 0; k < p->n(); ++k) p->max_recno = std::max(p->max_recno, p->rec(k));
     }
-    p->dirty = true;
+    MarkDirty(p);
   }
 
   void SetInteriorEntry(Page* p, size_t i, const Page* child) {
     size_t last = child->n() - 1;
     std::memcpy(p->key(i), child->key(last), p->kl);
-    p->recnos[i] = child->recnos[last];
-    p->children[i] = child->offset;
-    p->dirty = true;
+    p->rec(i) = child->rec(last);
+    p->child(i) = child->offset;
+    MarkDirty(p);
   }
 
   void InsertInteriorEntry(Page* p, size_t i, const Page* child) {
     size_t last = child->n() - 1;
-    p->keys.insert(p->keys.begin() + i * p->kl, child->key(last), child->key(last) + p->kl);
-    p->recnos.insert(p->recnos.begin() + i, child->recnos[last]);
-    p->children.insert(p->children.begin() + i, child->offset);
-    p->dirty = true;
+    p->Insert(i, child->key(last), child->rec(last), child->offset);
+    MarkDirty(p);
   }
 
   // Splits a node that no longer fits; the upper part goes to a new right
@@ -857,15 +1001,9 @@ struct CdxFile::Impl {
     Status s;
     Page* q = NewPage(tag, p->leaf, &s);
     if (!s.ok()) return s;
-    const int kl = p->kl;
-    q->keys.assign(p->keys.begin() + m * kl, p->keys.end());
-    q->recnos.assign(p->recnos.begin() + m, p->recnos.end());
-    p->keys.resize(m * kl);
-    p->recnos.resize(m);
-    if (!p->leaf) {
-      q->children.assign(p->children.begin() + m, p->children.end());
-      p->children.resize(m);
-    } else {
+    q->TakeTail(*p, m);
+    p->Truncate(m);
+    if (p->leaf) {
       RecountLeaf(t, p);
       RecountLeaf(t, q);
     }
@@ -876,10 +1014,10 @@ struct CdxFile::Impl {
       s = LoadPage(tag, p->right, &r);
       if (!s.ok()) return s;
       r->left = q->offset;
-      r->dirty = true;
+      MarkDirty(r);
     }
     p->right = q->offset;
-    p->dirty = true;
+    MarkDirty(p);
     if (!Fits(*p) || !Fits(*q)) return Corrupt("a page cannot hold its keys after a split");
     *out = q;
     return Status::Ok();
@@ -924,24 +1062,21 @@ struct CdxFile::Impl {
       s = LoadPage(tag, child->left, &l);
       if (!s.ok()) return s;
       l->right = child->right;
-      l->dirty = true;
+      MarkDirty(l);
     }
     if (child->right != kNone) {
       Page* r;
       s = LoadPage(tag, child->right, &r);
       if (!s.ok()) return s;
       r->left = child->left;
-      r->dirty = true;
+      MarkDirty(r);
     }
     FreePage(child);
     Page* parent = path[static_cast<size_t>(level)].page;
     size_t idx = static_cast<size_t>(path[static_cast<size_t>(level)].index);
     bool was_last = idx + 1 == parent->n();
-    parent->keys.erase(parent->keys.begin() + idx * parent->kl,
-                       parent->keys.begin() + (idx + 1) * parent->kl);
-    parent->recnos.erase(parent->recnos.begin() + idx);
-    parent->children.erase(parent->children.begin() + idx);
-    parent->dirty = true;
+    parent->Erase(idx);
+    MarkDirty(parent);
     if (parent->n() == 0) {
       if (level == 0) {  // the root: an empty tag is an empty leaf
         parent->leaf = true;
@@ -958,13 +1093,13 @@ struct CdxFile::Impl {
 
   Status InsertKey(int tag, const uint8_t* key, uint32_t recno, bool* changed) {
     *changed = false;
-    std::vector<Loc> path;
+    std::vector<Loc>& path = update_path;
     Status s = Descend(tag, key, recno, &path);
     if (!s.ok()) return s;
     Page* p = path.back().page;
     size_t i = static_cast<size_t>(path.back().index);
     const int kl = p->kl;
-    if (i < p->n() && p->recnos[i] == recno && std::memcmp(p->key(i), key, kl) == 0)
+    if (i < p->n() && p->rec(i) == recno && std::memcmp(p->key(i), key, kl) == 0)
       return Status::Ok();
     *changed = true;
     ++epoch;
@@ -982,12 +1117,12 @@ struct CdxFile::Impl {
 
   Status RemoveKey(int tag, const uint8_t* key, uint32_t recno, bool* changed) {
     *changed = false;
-    std::vector<Loc> path;
+    std::vector<Loc>& path = update_path;
     Status s = Descend(tag, key, recno, &path);
     if (!s.ok()) return s;
     Page* p = path.back().page;
     size_t i = static_cast<size_t>(path.back().index);
-    if (i >= p->n() || p->recnos[i] != recno || std::memcmp(p->key(i), key, p->kl) != 0)
+    if (i >= p->n() || p->rec(i) != recno || std::memcmp(p->key(i), key, p->kl) != 0)
       return Status::Ok();
     *changed = true;
     ++epoch;
@@ -1143,7 +1278,7 @@ struct CdxFile::Impl {
     for (size_t i = 0; i < count; ++i) {
       bool first = starts.empty() || used == 0;
       size_t bytes = nb + StoredBytes(first ? nullptr : key_at(i - 1), key_at(i), kl, fill);
-      if (!first && kLeafHeader + used + bytes > kCdxPageSize) {
+      if (!first && kLeafHeader + used + bytes > kCdxPageSize - kBuildSlack) {
         first = true;
         bytes = nb + StoredBytes(nullptr, key_at(i), kl, fill);
       }
@@ -1189,11 +1324,10 @@ struct CdxFile::Impl {
       p.offset = static_cast<uint32_t>(first_page + l * kCdxPageSize);
       p.left = l ? p.offset - kCdxPageSize : kNone;
       p.right = l + 1 < leaves ? p.offset + kCdxPageSize : kNone;
-      p.keys.resize((b - a) * kl);
-      p.recnos.resize(b - a);
+      p.Resize(b - a);
       for (size_t i = a; i < b; ++i) {
         std::memcpy(p.key(i - a), key_at(i), kl);
-        p.recnos[i - a] = recno_at(i);
+        p.rec(i - a) = recno_at(i);
       }
       p.max_recno = max_recno;
       Encode(t, p, base + kHeaderSize + l * kCdxPageSize);
@@ -1216,13 +1350,11 @@ struct CdxFile::Impl {
         p.offset = static_cast<uint32_t>(first_page + (next_page + k) * kCdxPageSize);
         p.left = k ? p.offset - kCdxPageSize : kNone;
         p.right = k + 1 < m ? p.offset + kCdxPageSize : kNone;
-        p.keys.resize((b - a) * kl);
-        p.recnos.resize(b - a);
-        p.children.resize(b - a);
+        p.Resize(b - a);
         for (size_t i = a; i < b; ++i) {
           std::memcpy(p.key(i - a), key_at(children[i].last), kl);
-          p.recnos[i - a] = recno_at(children[i].last);
-          p.children[i - a] = children[i].offset;
+          p.rec(i - a) = recno_at(children[i].last);
+          p.child(i - a) = children[i].offset;
         }
         Encode(t, p, base + kHeaderSize + (next_page + k) * kCdxPageSize);
         parents.push_back({children[b - 1].last, p.offset});
@@ -1352,12 +1484,7 @@ void CdxFile::SetKeyType(int tag, KeyType type) {
   t.collated = type == KeyType::kCharacter;
   t.fill = type == KeyType::kCharacter ? ' ' : 0;
   // Pages of this tag were decoded for the old type.
-  for (auto it = impl_->cache.begin(); it != impl_->cache.end();) {
-    if (it->second->tag == tag && !it->second->dirty)
-      it = impl_->cache.erase(it);
-    else
-      ++it;
-  }
+  impl_->cache.Sweep([tag](const Page* p) { return p->tag == tag && !p->dirty; });
   ++impl_->epoch;
 }
 
@@ -1509,7 +1636,8 @@ Status CdxFile::Seek(int tag, std::string_view key, bool last, CdxPosition* pos,
   Impl::ClearPos(pos);
   const size_t kl = static_cast<size_t>(m.KL(tag));
   if (key.size() > kl) key = key.substr(0, kl);
-  std::string probe = m.SortForm(tag, key);
+  m.SetProbe(tag, key);
+  std::string& probe = m.probe;
   const size_t len = probe.size();
   probe.resize(kl, last ? '\xFF' : '\0');
   Status s = m.TrimCache();
@@ -1607,10 +1735,10 @@ Status CdxFile::Scan(int tag, const std::function<bool(std::string_view, uint32_
     recnos.clear();
     if (s.ok() && pos.on_entry()) {
       // Take the rest of this leaf while the lock is held.
-      const Page* p = m.cache.at(pos.page).get();
+      const Page* p = m.cache.Get(pos.page);
       size_t from = pos.index;
       keys.assign(reinterpret_cast<const char*>(p->key(from)), (p->n() - from) * kl);
-      recnos.assign(p->recnos.begin() + static_cast<long>(from), p->recnos.end());
+      recnos.assign(p->rec_data() + from, p->rec_data() + p->n());
       Loc last{const_cast<Page*>(p), static_cast<long>(p->n() - 1)};
       m.SetPos(last, &pos);
     }
@@ -1636,8 +1764,8 @@ Status CdxFile::Insert(int tag, std::string_view key, uint32_t recno, bool* chan
     return Status::Error(ErrorKind::kInvalidArgument, "Bad record number for " + m.path);
   Status s = m.Begin();
   if (!s.ok()) return s;
-  std::string probe = m.SortForm(tag, key);
-  s = m.InsertKey(tag, reinterpret_cast<const uint8_t*>(probe.data()), recno, &ch);
+  m.SetProbe(tag, key);
+  s = m.InsertKey(tag, reinterpret_cast<const uint8_t*>(m.probe.data()), recno, &ch);
   if (ch) m.update_changed = true;
   if (changed) *changed = ch;
   return m.End(s);
@@ -1651,8 +1779,8 @@ Status CdxFile::Remove(int tag, std::string_view key, uint32_t recno, bool* chan
     return Status::Error(ErrorKind::kInvalidArgument, "Key of the wrong length for " + m.path);
   Status s = m.Begin();
   if (!s.ok()) return s;
-  std::string probe = m.SortForm(tag, key);
-  s = m.RemoveKey(tag, reinterpret_cast<const uint8_t*>(probe.data()), recno, &ch);
+  m.SetProbe(tag, key);
+  s = m.RemoveKey(tag, reinterpret_cast<const uint8_t*>(m.probe.data()), recno, &ch);
   if (ch) m.update_changed = true;
   if (changed) *changed = ch;
   return m.End(s);
@@ -1693,28 +1821,28 @@ Status CdxFile::Verify(int tag, std::vector<std::string>* problems) {
       if (!m.Fits(*p))
         problem("page " + std::to_string(p->offset) + " overfull");
       if (p->n() > 0 && prev_key &&
-          CompareEntry(prev_key, prev_recno, p->key(0), p->recnos[0], kl) >= 0)
+          CompareEntry(prev_key, prev_recno, p->key(0), p->rec(0), kl) >= 0)
         problem("keys out of order at page " + std::to_string(p->offset));
       if (p->n() > 0) {
         prev_key = p->key(p->n() - 1);
-        prev_recno = p->recnos[p->n() - 1];
+        prev_recno = p->rec(p->n() - 1);
       } else if (!(level.size() == 1 && p->leaf)) {
         problem("empty page " + std::to_string(p->offset));
       }
       if (!p->leaf) {
         for (size_t k = 0; k < p->n(); ++k) {
           Page* c;
-          Status cs = m.LoadPage(tag, p->children[k], &c);
+          Status cs = m.LoadPage(tag, p->child(k), &c);
           if (!cs.ok()) {
             if (cs.kind() != ErrorKind::kCorrupt) { s = cs; break; }
             problem(cs.message());
             continue;
           }
           if (c->n() == 0 ||
-              CompareEntry(c->key(c->n() - 1), c->recnos[c->n() - 1], p->key(k), p->recnos[k], kl) != 0)
+              CompareEntry(c->key(c->n() - 1), c->rec(c->n() - 1), p->key(k), p->rec(k), kl) != 0)
             problem("entry " + std::to_string(k) + " of page " + std::to_string(p->offset) +
                     " does not match the last key of its child");
-          below.push_back(p->children[k]);
+          below.push_back(p->child(k));
         }
       }
     }

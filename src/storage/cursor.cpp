@@ -16,6 +16,8 @@ struct Cursor::TagState {
   std::unique_ptr<KeyExpression> expr;
   Status usable;    // may be the controlling order
   Status writable;  // can be kept up to date
+  std::string old_key, new_key;  // of the record being written
+  bool changed = false;
 };
 
 class Cursor::Observer : public RecordWriteObserver {
@@ -469,7 +471,9 @@ Status Cursor::Seek(std::string_view key, bool soft, bool last) {
     return Status::Error(ErrorKind::kInvalidArgument,
                          "A numeric or date seek in " + table_->path() + " needs an 8-byte key");
   const int tag = order_ - 1;
-  const std::string want = SortForm(type, key.substr(0, static_cast<size_t>(t.expr->key_length())));
+  std::string& want = seek_key_;
+  want.assign(key.substr(0, static_cast<size_t>(t.expr->key_length())));
+  if (type == KeyType::kCharacter) BytesToWeights(reinterpret_cast<uint8_t*>(want.data()), want.size());
   auto matches = [&] {
     return pos_.on_entry() && pos_.sort_key.compare(0, want.size(), want) == 0;
   };
@@ -510,39 +514,39 @@ Status Cursor::BeforeWrite(uint32_t recno, std::string_view old_record,
     if (!t.writable.ok())
       return Status::Error(t.writable.kind(), "The table " + table_->path() +
                                                   " cannot be changed: " + t.writable.message());
-  struct Change {
-    int tag;
-    std::string old_key, new_key;
-  };
-  std::vector<Change> changes;
-  for (size_t i = 0; i < tags_.size(); ++i) {
-    const KeyExpression& e = *tags_[i].expr;
-    std::string nk = e.Key(new_record);
-    std::string ok = old_record.empty() ? std::string() : e.Key(old_record);
-    if (!old_record.empty() && ok == nk) continue;
-    changes.push_back({static_cast<int>(i), std::move(ok), std::move(nk)});
+  // Old and new key of every tag, into buffers kept between writes.
+  bool any = false;
+  for (TagState& t : tags_) {
+    const size_t kl = static_cast<size_t>(t.expr->key_length());
+    t.new_key.resize(kl);
+    t.expr->Evaluate(new_record.data(), t.new_key.data());
+    if (old_record.empty()) {
+      t.changed = true;
+    } else {
+      t.old_key.resize(kl);
+      t.expr->Evaluate(old_record.data(), t.old_key.data());
+      t.changed = t.old_key != t.new_key;
+    }
+    any = any || t.changed;
   }
-  if (!changes.empty()) {
+  if (any) {
     Status s = bag_->BeginUpdate();
     if (!s.ok()) return s;
-    for (const Change& c : changes) {
-      if (!old_record.empty()) s = bag_->Remove(c.tag, c.old_key, recno);
-      if (s.ok()) s = bag_->Insert(c.tag, c.new_key, recno);
-      if (!s.ok()) break;
+    for (size_t i = 0; i < tags_.size() && s.ok(); ++i) {
+      const TagState& t = tags_[i];
+      if (!t.changed) continue;
+      const int tag = static_cast<int>(i);
+      if (!old_record.empty()) s = bag_->Remove(tag, t.old_key, recno);
+      if (s.ok()) s = bag_->Insert(tag, t.new_key, recno);
     }
-    if (s.ok()) {
-      s = bag_->EndUpdate();
-    } else {
-      bag_->EndUpdate();
-    }
+    Status e = bag_->EndUpdate();
     if (!s.ok()) return s;
+    if (!e.ok()) return e;
   }
   if (recno == cur_recno_) {
     // The current record's new contents: the cursor stays with it.
     snapshot_.assign(new_record);
-    if (order_ > 0)
-      bag_->SetPosition(order_ - 1, tags_[static_cast<size_t>(order_ - 1)].expr->Key(new_record),
-                        recno, &pos_);
+    if (order_ > 0) bag_->SetPosition(order_ - 1, tags_[static_cast<size_t>(order_ - 1)].new_key, recno, &pos_);
   }
   return Status::Ok();
 }

@@ -154,6 +154,7 @@ class Cursor {
   CdxPosition pos_;           // entry of the current record (indexed order)
   uint32_t cur_recno_ = 0;    // record the cursor last positioned on
   std::string snapshot_;      // its bytes then, to notice edits and moves
+  std::string seek_key_;      // scratch
   bool eof_ = true, bof_ = false, found_ = false;
   bool closed_ = false;
 };

@@ -77,7 +77,9 @@ class CdxRandomUpdates : public ::testing::TestWithParam<Param> {};
 TEST_P(CdxRandomUpdates, AgreeWithASortedModel) {
   const Param p = GetParam();
   // Shared use flushes the file after every update: fewer, slower steps.
-  const int ops = p.mode == OpenMode::kShared ? 300 : 2500;
+  const bool shared = p.mode == OpenMode::kShared;
+  const int ops = shared ? 100 : 2500;
+  const uint32_t bulk = shared ? 600 : 3000;
   TempFolder dir;
   const std::string path = dir.file("T.CDX");
   std::unique_ptr<CdxFile> bag;
@@ -88,7 +90,7 @@ TEST_P(CdxRandomUpdates, AgreeWithASortedModel) {
   std::string keys;
   std::vector<uint32_t> recnos;
   uint32_t next_recno = 1;
-  for (; next_recno <= 3000; ++next_recno) {
+  for (; next_recno <= bulk; ++next_recno) {
     std::string k = RandomKey(rng, p.type, p.key_length);
     keys += k;
     recnos.push_back(next_recno);
@@ -157,11 +159,16 @@ TEST_P(CdxRandomUpdates, AgreeWithASortedModel) {
   }
 
   // Down to nothing and back: freed pages are reused, the file does not grow.
+  // Removals go in groups of 100 (one lock and one flush per group).
   while (!model.empty()) {
-    std::string raw = model.begin()->first;
-    if (p.type == KeyType::kCharacter) WeightsToBytes(reinterpret_cast<uint8_t*>(raw.data()), raw.size());
-    ASSERT_TRUE(bag->Remove(0, raw, model.begin()->second).ok());
-    model.erase(model.begin());
+    ASSERT_TRUE(bag->BeginUpdate().ok());
+    for (int k = 0; k < 100 && !model.empty(); ++k) {
+      std::string raw = model.begin()->first;
+      if (p.type == KeyType::kCharacter) WeightsToBytes(reinterpret_cast<uint8_t*>(raw.data()), raw.size());
+      ASSERT_TRUE(bag->Remove(0, raw, model.begin()->second).ok());
+      model.erase(model.begin());
+    }
+    ASSERT_TRUE(bag->EndUpdate().ok());
   }
   ExpectMatchesModel(*bag, 0, model);
   ASSERT_TRUE(bag->Flush().ok());

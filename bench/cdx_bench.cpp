@@ -435,14 +435,17 @@ BENCHMARK(BM_Walk_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Append_Cdx)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Append_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps each benchmark's time per iteration so the ratios can be printed.
+// Keeps each benchmark's times per iteration so the ratios can be printed.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      cpu_times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  std::map<std::string, double> times, cpu_times;
 };
 
 // Peak memory of building ORDEN2, in a process of its own so nothing else
@@ -475,15 +478,19 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& t = reporter.times;
-  auto find = [&](const std::string& name) {
+  auto find_in = [&](const std::map<std::string, double>& t, const std::string& name) {
     for (auto& [n, time] : t)
       if (n.rfind(name, 0) == 0 && (n.size() == name.size() || n[name.size()] == '/')) return time;
     return 0.0;
   };
+  auto find = [&](const std::string& name) { return find_in(reporter.times, name); };
+  // Wall-clock ratio (the goal) and, beside it, the same ratio of CPU time,
+  // which a machine busy with other work disturbs less.
   auto ratio = [&](const char* label, const char* num, const char* den, const char* goal) {
     double a = find(num), b = find(den);
-    if (a > 0 && b > 0) std::printf("%-58s %7.2f   (goal %s)\n", label, a / b, goal);
+    double ca = find_in(reporter.cpu_times, num), cb = find_in(reporter.cpu_times, den);
+    if (a > 0 && b > 0 && cb > 0)
+      std::printf("%-58s %7.2f   (goal %s; CPU time %.2f)\n", label, a / b, goal, ca / cb);
   };
   std::printf("\nRatios (%lld rows, %lld seeks/appends):\n", static_cast<long long>(Rows()),
               static_cast<long long>(Ops()));

@@ -268,6 +268,34 @@ class PageTable {
   size_t count_ = 0;
 };
 
+uint64_t LoadBe64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_bswap64(v);
+}
+
+// Length of the common prefix of two keys, eight bytes at a time.
+int CommonPrefix(const uint8_t* a, const uint8_t* b, int kl) {
+  int i = 0;
+  for (; i + 8 <= kl; i += 8) {
+    uint64_t x = LoadBe64(a + i) ^ LoadBe64(b + i);
+    if (x) return i + __builtin_clzll(x) / 8;
+  }
+  while (i < kl && a[i] == b[i]) ++i;
+  return i;
+}
+
+// memcmp of keys, with the first eight bytes (which settle most
+// comparisons: a number, an account code) compared as one word.
+inline int CompareKeys(const uint8_t* a, const uint8_t* b, int kl) {
+  if (kl >= 8) {
+    uint64_t x = LoadBe64(a), y = LoadBe64(b);
+    if (x != y) return x < y ? -1 : 1;
+    return kl == 8 ? 0 : std::memcmp(a + 8, b + 8, static_cast<size_t>(kl - 8));
+  }
+  return std::memcmp(a, b, static_cast<size_t>(kl));
+}
+
 int TrailingFill(const uint8_t* k, int kl, uint8_t fill) {
   int t = 0;
   while (t < kl && k[kl - 1 - t] == fill) ++t;
@@ -279,9 +307,7 @@ int TrailingFill(const uint8_t* k, int kl, uint8_t fill) {
 // previous key's padding, as the xBase runtimes write it.
 int DupCount(const uint8_t* prev, const uint8_t* cur, int kl, int trail) {
   if (!prev) return 0;
-  int common = 0;
-  while (common < kl && prev[common] == cur[common]) ++common;
-  return std::min(common, kl - trail);
+  return std::min(CommonPrefix(prev, cur, kl), kl - trail);
 }
 
 // Key bytes an entry takes in a leaf.
@@ -290,8 +316,8 @@ int StoredBytes(const uint8_t* prev, const uint8_t* cur, int kl, uint8_t fill) {
   return kl - DupCount(prev, cur, kl, trail) - trail;
 }
 
-int CompareEntry(const uint8_t* ka, uint32_t ra, const uint8_t* kb, uint32_t rb, int kl) {
-  int c = std::memcmp(ka, kb, kl);
+inline int CompareEntry(const uint8_t* ka, uint32_t ra, const uint8_t* kb, uint32_t rb, int kl) {
+  int c = CompareKeys(ka, kb, kl);
   if (c) return c;
   return ra < rb ? -1 : ra > rb ? 1 : 0;
 }
@@ -536,8 +562,7 @@ struct CdxFile::Impl {
         int fill_tail = TrailingFill(dst, kl, t.fill);
         if (i > 0) {
           const uint8_t* prev = dst - kl;
-          int common = 0;
-          while (common < kl && prev[common] == dst[common]) ++common;
+          int common = CommonPrefix(prev, dst, kl);
           if (common == kl ? p->rec(i - 1) >= rec : prev[common] > dst[common])
             return bad("keys out of order");
           data += static_cast<uint32_t>(kl - std::min(common, kl - fill_tail) - fill_tail);

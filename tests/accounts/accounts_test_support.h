@@ -39,7 +39,9 @@ class Company {
   }
 
   core::Table& Open(const QString& table) {
-    core::Table* t = ws.ABRIRDBF(table);
+    const bool program_table = table == QLatin1String("PGC") || table == QLatin1String("EMPRESA");
+    core::Table* t = ws.ABRIRDBF(table, QString(), QString(), QStringLiteral("shared"),
+                                 program_table ? std::optional<QString>(program) : std::nullopt);
     EXPECT_NE(t, nullptr) << table << " " << ws.last_error();
     return *t;
   }

@@ -710,6 +710,8 @@ struct CdxFile::Impl {
     return v;
   }
 
+  // A page for a new node: the head of the free list, or a new page at the
+  // end of the file.
   uint32_t AllocatePage(Status* st) {
     if (free_head != 0 && free_head != kNone) {
       uint32_t off = free_head;
@@ -717,23 +719,30 @@ struct CdxFile::Impl {
         *st = Corrupt("free page list points outside the file");
         return 0;
       }
-      uint32_t next;
-      auto it = std::find_if(freed.begin(), freed.end(),
+      if (cache.Get(off)) {
+        *st = Corrupt("free page " + std::to_string(off) + " is still in use");
+        return 0;
+      }
+      uint32_t next = 0;
+      // Pages freed since the last write are the most recent ones.
+      auto it = std::find_if(freed.rbegin(), freed.rend(),
                              [&](const auto& f) { return f.first == off; });
-      if (it != freed.end()) {
+      if (it != freed.rend()) {
         next = it->second;
-        freed.erase(it);
+        freed.erase(std::next(it).base());
       } else {
-        uint8_t b[4];
-        if (!PreadAll(fd, b, 4, off)) {
+        // A free page as this program writes it: the next one's position,
+        // then zeros. A page freed by another program in another layout
+        // is still reused, but the list is not followed past it (its other
+        // pages stay unused rather than risk taking a live one).
+        uint8_t b[kCdxPageSize];
+        if (!PreadAll(fd, b, kCdxPageSize, off)) {
           *st = IoError("Cannot read");
           return 0;
         }
         next = Le32(b);
-      }
-      if (cache.Get(off)) {
-        *st = Corrupt("free page " + std::to_string(off) + " is still in use");
-        return 0;
+        bool ours = std::all_of(b + 4, b + kCdxPageSize, [](uint8_t c) { return c == 0; });
+        if (!ours || (next != 0 && next != kNone && !ValidPageOffset(next))) next = 0;
       }
       free_head = next;
       file_header_dirty = true;

@@ -11,8 +11,18 @@ using storage::Status;
 Table::Table(Workspace* ws, std::unique_ptr<storage::Cursor> cursor)
     : ws_(ws), cursor_(std::move(cursor)) {}
 
-Table::~Table() {
-  if (cursor_) cursor_->Close();
+Table::~Table() { CloseFiles(); }
+
+void Table::CloseFiles() {
+  if (!cursor_) return;
+  cursor_->Close();
+  cursor_.reset();
+}
+
+bool Table::Closed() const {
+  if (cursor_) return false;
+  last_error_ = QStringLiteral("El fichero %1 esta cerrado").arg(alias_);
+  return true;
 }
 
 bool Table::Check(const Status& s) {
@@ -27,6 +37,7 @@ bool Table::Fail(const QString& message) {
 }
 
 int Table::Field(const QString& name) const {
+  if (Closed()) return -1;
   int i = cursor_->table().FieldIndex(name.toStdString());
   if (i < 0) last_error_ = QStringLiteral("No existe el campo %1 en %2").arg(name, path_);
   return i;
@@ -35,11 +46,13 @@ int Table::Field(const QString& name) const {
 // ---------------------------------------------------------------------------
 
 bool Table::SeekKey(std::string_view key, bool last) {
+  if (Closed()) return false;
   Check(cursor_->Seek(key, ws_->soft_seek, last));
   return cursor_->found();
 }
 
 bool Table::Seek(const QString& key, bool last) {
+  if (Closed()) return false;
   if (cursor_->order_key_type() != KeyType::kCharacter) {
     GoTo(0);
     return Fail(QStringLiteral("Clave de texto en un orden que no es de texto: ") + alias_);
@@ -53,6 +66,7 @@ bool Table::Seek(const QString& key, bool last) {
 }
 
 bool Table::Seek(const Amount& key, bool last) {
+  if (Closed()) return false;
   if (cursor_->order() == 0 || cursor_->order_key_type() != KeyType::kNumeric) {
     GoTo(0);
     return Fail(QStringLiteral("Clave numerica en un orden que no es numerico: ") + alias_);
@@ -61,6 +75,7 @@ bool Table::Seek(const Amount& key, bool last) {
 }
 
 bool Table::Seek(const QDate& key, bool last) {
+  if (Closed()) return false;
   if (cursor_->order() == 0 || cursor_->order_key_type() != KeyType::kDate) {
     GoTo(0);
     return Fail(QStringLiteral("Clave de fecha en un orden que no es de fechas: ") + alias_);
@@ -68,41 +83,62 @@ bool Table::Seek(const QDate& key, bool last) {
   return SeekKey(storage::DateKey(storage::JulianDay(DbfFromDate(key))), last);
 }
 
-void Table::GoTop() { Check(cursor_->GoTop()); }
-void Table::GoBottom() { Check(cursor_->GoBottom()); }
-void Table::Skip(int64_t n) { Check(cursor_->Skip(n)); }
-void Table::GoTo(uint32_t recno) { Check(cursor_->GoTo(recno)); }
-bool Table::SetOrder(int n) { return Check(cursor_->SetOrder(n)); }
+void Table::GoTop() {
+  if (Closed()) return;
+  Check(cursor_->GoTop());
+}
+void Table::GoBottom() {
+  if (Closed()) return;
+  Check(cursor_->GoBottom());
+}
+void Table::Skip(int64_t n) {
+  if (Closed()) return;
+  Check(cursor_->Skip(n));
+}
+void Table::GoTo(uint32_t recno) {
+  if (Closed()) return;
+  Check(cursor_->GoTo(recno));
+}
+bool Table::SetOrder(int n) {
+  if (Closed()) return false;
+  return Check(cursor_->SetOrder(n));
+}
 
 // ---------------------------------------------------------------------------
 
 bool Table::FieldExists(const QString& name) const {
+  if (Closed()) return false;
   return cursor_->table().FieldIndex(name.toStdString()) >= 0;
 }
 
 QString Table::Text(const QString& name) const {
+  if (Closed()) return QString();
   int i = Field(name);
   return i < 0 ? QString() : TextFromField(cursor_->table().FieldBytes(i));
 }
 
 Amount Table::Number(const QString& name) const {
+  if (Closed()) return Amount();
   int i = Field(name);
   if (i < 0) return Amount();
   return cursor_->table().Number(i).value_or(Amount());
 }
 
 QDate Table::Date(const QString& name) const {
+  if (Closed()) return QDate();
   int i = Field(name);
   if (i < 0) return QDate();
   return DateFromDbf(cursor_->table().Date(i).value_or(storage::DbfDate{}));
 }
 
 bool Table::Logical(const QString& name) const {
+  if (Closed()) return false;
   int i = Field(name);
   return i >= 0 && cursor_->table().Logical(i);
 }
 
 bool Table::SetText(const QString& name, const QString& value) {
+  if (Closed()) return false;
   int i = Field(name);
   if (i < 0) return false;
   QString bad;
@@ -113,16 +149,19 @@ bool Table::SetText(const QString& name, const QString& value) {
 }
 
 bool Table::SetNumber(const QString& name, const Amount& value) {
+  if (Closed()) return false;
   int i = Field(name);
   return i >= 0 && Check(cursor_->table().SetNumber(i, value));
 }
 
 bool Table::SetDate(const QString& name, const QDate& value) {
+  if (Closed()) return false;
   int i = Field(name);
   return i >= 0 && Check(cursor_->table().SetDate(i, DbfFromDate(value)));
 }
 
 bool Table::SetLogical(const QString& name, bool value) {
+  if (Closed()) return false;
   int i = Field(name);
   return i >= 0 && Check(cursor_->table().SetLogical(i, value));
 }
@@ -130,6 +169,7 @@ bool Table::SetLogical(const QString& name, bool value) {
 // ---------------------------------------------------------------------------
 
 bool Table::Append() {
+  if (Closed()) return false;
   Status s = cursor_->table().Append();
   if (!s.ok()) {
     if (s.kind() == storage::ErrorKind::kLockViolation) ws_->network_error = true;
@@ -141,23 +181,41 @@ bool Table::Append() {
 }
 
 bool Table::LockRecord() {
+  if (Closed()) return false;
   if (cursor_->eof()) return Fail(QStringLiteral("No hay registro que bloquear en ") + alias_);
   if (cursor_->table().LockRecord()) return true;
   return Fail(QStringLiteral("Registro bloqueado por otro usuario en ") + alias_);
 }
 
 bool Table::LockTable() {
+  if (Closed()) return false;
   if (cursor_->table().LockTable()) return true;
   return Fail(QStringLiteral("Fichero bloqueado por otro usuario: ") + alias_);
 }
 
-void Table::Unlock() { cursor_->table().Unlock(); }
-bool Table::Commit() { return Check(cursor_->Commit()); }
-bool Table::Delete() { return Check(cursor_->table().Delete()); }
-bool Table::Recall() { return Check(cursor_->table().Recall()); }
-bool Table::Pack() { return Check(cursor_->Pack()); }
+void Table::Unlock() {
+  if (Closed()) return;
+  cursor_->table().Unlock();
+}
+bool Table::Commit() {
+  if (Closed()) return false;
+  return Check(cursor_->Commit());
+}
+bool Table::Delete() {
+  if (Closed()) return false;
+  return Check(cursor_->table().Delete());
+}
+bool Table::Recall() {
+  if (Closed()) return false;
+  return Check(cursor_->table().Recall());
+}
+bool Table::Pack() {
+  if (Closed()) return false;
+  return Check(cursor_->Pack());
+}
 
 void Table::SetFilter(Condition condition) {
+  if (Closed()) return;
   filter_ = condition;
   if (!condition) {
     cursor_->SetFilter(nullptr);
@@ -167,12 +225,14 @@ void Table::SetFilter(Condition condition) {
 }
 
 void Table::Evaluate(const Action& action, const Condition& condition) {
+  if (Closed()) return;
   for (GoTop(); !eof(); Skip(1)) {
     if (!condition || condition(*this)) action(*this);
   }
 }
 
 bool Table::Locate(const Condition& condition) {
+  if (Closed()) return false;
   for (GoTop(); !eof(); Skip(1))
     if (condition(*this)) return true;
   return false;
@@ -186,6 +246,7 @@ storage::RecordPredicate Table::Visible(const Condition& condition) {
 }
 
 bool Table::CopyTo(const QString& path, const Condition& condition) {
+  if (Closed()) return false;
   uint32_t keep = recno();
   bool ok = Check(storage::CopyTo(cursor_->table(), path.toStdString(), Visible(condition)));
   GoTo(keep);
@@ -193,12 +254,14 @@ bool Table::CopyTo(const QString& path, const Condition& condition) {
 }
 
 bool Table::AppendFrom(const QString& path) {
+  if (Closed()) return false;
   bool ok = Check(storage::AppendFrom(cursor_->table(), path.toStdString()));
   GoTo(cursor_->table().recno());
   return ok;
 }
 
 bool Table::SortedCopy(const QString& path, const QString& field, const Condition& condition) {
+  if (Closed()) return false;
   uint32_t keep = recno();
   bool ok = Check(storage::SortedCopy(cursor_->table(), path.toStdString(), field.toStdString(),
                                       Visible(condition)));

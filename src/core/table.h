@@ -37,6 +37,10 @@ class Table {
   int slot() const { return slot_; }
   const QString& folder() const { return folder_; }
 
+  // False once the workspace closed the table. A closed table stays a valid
+  // object (windows may still hold it): it reads as empty and refuses writes.
+  bool is_open() const { return cursor_ != nullptr; }
+  // The open cursor; only while is_open().
   storage::Cursor& cursor() { return *cursor_; }
   const storage::Cursor& cursor() const { return *cursor_; }
 
@@ -54,15 +58,15 @@ class Table {
   void GoBottom();
   void Skip(int64_t n = 1);
   void GoTo(uint32_t recno);
-  bool eof() const { return cursor_->eof(); }
-  bool bof() const { return cursor_->bof(); }
-  bool found() const { return cursor_->found(); }
-  uint32_t recno() const { return cursor_->recno(); }
+  bool eof() const { return !cursor_ || cursor_->eof(); }
+  bool bof() const { return cursor_ && cursor_->bof(); }
+  bool found() const { return cursor_ && cursor_->found(); }
+  uint32_t recno() const { return cursor_ ? cursor_->recno() : 0; }
   // Physical count, deleted records included (for progress bars).
-  uint32_t RecordCount() { return cursor_->table().RecordCount(); }
-  int order() const { return cursor_->order(); }
+  uint32_t RecordCount() { return cursor_ ? cursor_->table().RecordCount() : 0; }
+  int order() const { return cursor_ ? cursor_->order() : 0; }
   bool SetOrder(int n);
-  bool deleted() const { return cursor_->table().deleted(); }
+  bool deleted() const { return cursor_ && cursor_->table().deleted(); }
 
   // --- Fields, by name (case-insensitive). An unknown name reads as empty
   // and is recorded as the last error.
@@ -111,6 +115,9 @@ class Table {
  private:
   friend class Workspace;
   Table(Workspace* ws, std::unique_ptr<storage::Cursor> cursor);
+  // Commits and closes the files; the object lives on, closed.
+  void CloseFiles();
+  bool Closed() const;
   int Field(const QString& name) const;
   bool Check(const storage::Status& s);
   bool Fail(const QString& message);

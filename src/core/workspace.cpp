@@ -62,7 +62,16 @@ void Workspace::Close(const QString& alias) {
   if (selected_ == t) selected_ = nullptr;
   t->Commit();
   t->Unlock();
-  slots_.erase(t->slot());
+  Retire(t->slot());
+}
+
+void Workspace::Retire(int slot) {
+  auto it = slots_.find(slot);
+  if (it == slots_.end()) return;
+  // Windows may still hold the table: it stays a valid, closed object.
+  it->second->CloseFiles();
+  closed_.push_back(std::move(it->second));
+  slots_.erase(it);
 }
 
 void Workspace::CLOSETABLES() {
@@ -70,7 +79,7 @@ void Workspace::CLOSETABLES() {
     t->Commit();
     t->Unlock();
   }
-  slots_.clear();
+  while (!slots_.empty()) Retire(slots_.begin()->first);
   selected_ = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <source_location>
 
 #include "core/table.h"
@@ -79,9 +80,12 @@ class Workspace {
               bool shared, const QString& folder, int slot, storage::Status* dbf_status,
               storage::Status* cdx_status);
   int FreeSlot() const;
+  void Retire(int slot);
   QString Resolve(const QString& name, const std::optional<QString>& folder) const;
 
   std::map<int, std::unique_ptr<Table>> slots_;
+  // Tables closed while windows may still point at them; freed with the workspace.
+  std::vector<std::unique_ptr<Table>> closed_;
   Table* selected_ = nullptr;
   QString company_folder_, default_folder_;
   RetryQuestion retry_;

@@ -29,7 +29,7 @@ void TableBrowseModel::Refresh() {
   recnos_.clear();
   rows_.clear();
   cache_.clear();
-  if (table_) {
+  if (table_ && table_->is_open()) {
     storage::DbfTable& t = table_->cursor().table();
     const uint32_t n = t.RecordCount();
     std::vector<bool> visible(static_cast<size_t>(n) + 1, false);
@@ -76,7 +76,7 @@ int TableBrowseModel::columnCount(const QModelIndex& parent) const {
 
 const std::string* TableBrowseModel::Record(int row) const {
   const uint32_t recno = RecnoAt(row);
-  if (!recno || !table_) return nullptr;
+  if (!recno || !table_ || !table_->is_open()) return nullptr;
   auto it = cache_.find(recno);
   if (it != cache_.end()) return &it->second;
   if (cache_.size() >= kCachedRows) cache_.clear();

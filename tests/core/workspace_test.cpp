@@ -203,6 +203,12 @@ TEST_F(WorkspaceTest, NumberedSlotsReplaceWhatTheyHeld) {
   ws.CLOSETABLES();
   EXPECT_EQ(ws.Find("B"), nullptr);
   EXPECT_EQ(ws.selected(), nullptr);
+  // A window still holding the table finds it closed, not gone.
+  EXPECT_FALSE(b->is_open());
+  b->GoTop();
+  EXPECT_TRUE(b->eof());
+  EXPECT_FALSE(b->Append());
+  EXPECT_EQ(b->Text("NOMCTA"), "");
 }
 
 }  // namespace

@@ -416,8 +416,7 @@ struct CdxFile::Impl {
 
   Status ReadLock() {
     if (!broken.ok()) return broken;
-    if (!shared()) return Status::Ok();
-    if (lock_depth > 0) {
+    if (!shared() || lock_depth > 0) {
       ++lock_depth;
       return Status::Ok();
     }

@@ -112,7 +112,7 @@ int64_t JulianDayOfText(std::string_view eight) {
   return JulianDayOf(y, m, d);
 }
 
-std::string SerieKey(std::string_view series, Decimal number, std::optional<Decimal> line,
+std::string SERIE(std::string_view series, Decimal number, std::optional<Decimal> line,
                      int mode) {
   size_t i = 0;
   while (i < series.size() && series[i] == ' ') ++i;
@@ -340,7 +340,7 @@ struct Serie : Node {
     series->Text(rec, buf);
     std::optional<Decimal> l;
     if (line) l = line->Num(rec);
-    std::string key = SerieKey(std::string_view(buf, series->width), number->Num(rec), l, mode);
+    std::string key = SERIE(std::string_view(buf, series->width), number->Num(rec), l, mode);
     std::memcpy(out, key.data(), width);
   }
   void CollectFields(std::vector<int>* out) const override {

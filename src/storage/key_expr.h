@@ -52,7 +52,7 @@ int64_t JulianDayOfText(std::string_view eight);
 // blanks (a blank when empty), the number right-aligned in 10 characters and,
 // when given, the line right-aligned in 3. Mode 2/-2: the byte following the
 // series letter and 13 blanks, a key above every key of that series.
-std::string SerieKey(std::string_view series, Decimal number,
+std::string SERIE(std::string_view series, Decimal number,
                      std::optional<Decimal> line = std::nullopt, int mode = 0);
 
 class KeyExpression {

@@ -257,12 +257,12 @@ TEST(Cursor, InvoiceKeysOfSerie) {
   ASSERT_TRUE(c->AttachIndex(folder + "/FAC92.CDX").ok());
   ASSERT_EQ(c->order(), 1);
   const int serfac = c->table().FieldIndex("SERFAC"), nfac = c->table().FieldIndex("NFAC");
-  ASSERT_TRUE(c->Seek(SerieKey("A", Decimal::FromInt(15))).ok());
+  ASSERT_TRUE(c->Seek(SERIE("A", Decimal::FromInt(15))).ok());
   ASSERT_TRUE(c->found());
   EXPECT_EQ(c->table().Text(serfac), "A");
   EXPECT_EQ(c->table().Number(nfac)->IntegerPart(), 15);
   // The upper bound of series A lands on the first invoice of series B.
-  ASSERT_TRUE(c->Seek(SerieKey("A", Decimal::FromInt(0), std::nullopt, 2), /*soft=*/true).ok());
+  ASSERT_TRUE(c->Seek(SERIE("A", Decimal::FromInt(0), std::nullopt, 2), /*soft=*/true).ok());
   EXPECT_FALSE(c->found());
   ASSERT_FALSE(c->eof());
   EXPECT_EQ(c->table().Text(serfac), "B");
@@ -270,7 +270,7 @@ TEST(Cursor, InvoiceKeysOfSerie) {
   ASSERT_TRUE(c->Skip(-1).ok());
   EXPECT_EQ(c->table().Text(serfac), "A");
   // ... and past the last series, end of table.
-  ASSERT_TRUE(c->Seek(SerieKey("C", Decimal::FromInt(0), std::nullopt, 2), true).ok());
+  ASSERT_TRUE(c->Seek(SERIE("C", Decimal::FromInt(0), std::nullopt, 2), true).ok());
   EXPECT_TRUE(c->eof());
 }
 

@@ -133,12 +133,12 @@ TEST(KeyExpr, StrOfStoredNumbersInEveryShape) {
 }
 
 TEST(KeyExpr, SerieKeys) {
-  EXPECT_EQ(SerieKey("A", Decimal::FromInt(15)), "A        15");
-  EXPECT_EQ(SerieKey("A", Decimal::FromInt(15), Decimal::FromInt(2)), "A        15  2");
-  EXPECT_EQ(SerieKey("  C", Decimal::FromInt(100058)), "C    100058");
-  EXPECT_EQ(SerieKey("", Decimal::FromInt(5)), "          5");
-  EXPECT_EQ(SerieKey("A", Decimal::FromInt(0), std::nullopt, 2), "B             ");
-  EXPECT_EQ(SerieKey("A", Decimal::FromInt(0), std::nullopt, -2), "B             ");
+  EXPECT_EQ(SERIE("A", Decimal::FromInt(15)), "A        15");
+  EXPECT_EQ(SERIE("A", Decimal::FromInt(15), Decimal::FromInt(2)), "A        15  2");
+  EXPECT_EQ(SERIE("  C", Decimal::FromInt(100058)), "C    100058");
+  EXPECT_EQ(SERIE("", Decimal::FromInt(5)), "          5");
+  EXPECT_EQ(SERIE("A", Decimal::FromInt(0), std::nullopt, 2), "B             ");
+  EXPECT_EQ(SERIE("A", Decimal::FromInt(0), std::nullopt, -2), "B             ");
   Layout l = Apuntes();
   std::string r = l.Record({{"SERFAC", "A"}, {"NASI", "15"}, {"APU", "2"}});
   EXPECT_EQ(Eval(l, "SERIE(SERFAC,NASI,APU)", r), "A        15  2");

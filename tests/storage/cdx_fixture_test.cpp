@@ -3,7 +3,9 @@
 // that give the same orders.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -225,6 +227,47 @@ TEST(CdxFixture, RebuiltBagsGiveTheSameOrders) {
     again->SetShowDeleted(true);
     ASSERT_TRUE(again->SetOrder(2).ok());
     EXPECT_EQ(WalkForward(*again), expected.at("ORDEN2"));
+  }
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t Le32At(const std::string& f, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, f.data() + at, 4);
+  return v;  // the files are little-endian, as is this machine
+}
+
+// Byte for byte, what we write is what the reference writer writes: tag
+// directory and tag headers (but for the root pointers) and whole leaves.
+TEST(CdxFixture, RebuiltBagMatchesTheReferenceBytes) {
+  TempFolder dir;
+  tolmo::test::CopyFixture("EMPRESA", dir.path());
+  std::unique_ptr<Cursor> c;
+  ASSERT_TRUE(Cursor::Open(dir.file("EMPRESA.DBF"), OpenMode::kExclusive, &c).ok());
+  ASSERT_TRUE(c->Reindex().ok());
+  ASSERT_TRUE(c->Close().ok());
+  const std::string ours = ReadAll(dir.file("EMPRESA.CDX"));
+  const std::string ref = ReadAll((XbaseFixtures() / "EMPRESA.CDX").string());
+  std::unique_ptr<CdxFile> a, b;
+  ASSERT_TRUE(CdxFile::Open(dir.file("EMPRESA.CDX"), OpenMode::kReadOnly, &a).ok());
+  ASSERT_TRUE(CdxFile::Open((XbaseFixtures() / "EMPRESA.CDX").string(), OpenMode::kReadOnly, &b).ok());
+  auto same = [&](size_t at_ours, size_t at_ref, size_t from, size_t to, const char* what) {
+    EXPECT_EQ(ours.substr(at_ours + from, to - from), ref.substr(at_ref + from, to - from)) << what;
+  };
+  same(0, 0, 12, 16, "directory: key length, options, signature");
+  same(0, 0, 500, 1024, "directory: expression pool");
+  same(Le32At(ours, 0), Le32At(ref, 0), 0, 512, "directory leaf");
+  ASSERT_EQ(a->tag_count(), b->tag_count());
+  for (int i = 0; i < a->tag_count(); ++i) {
+    SCOPED_TRACE(a->tag(i).name);
+    const size_t ha = a->tag(i).header_offset, hb = b->tag(i).header_offset;
+    same(ha, hb, 4, 16, "tag header: free list, counter, key length, options, signature");
+    same(ha, hb, 500, 1024, "tag header: expressions");
+    same(Le32At(ours, ha), Le32At(ref, hb), 0, 512, "leaf");
   }
 }
 

@@ -391,6 +391,16 @@ TEST(Cursor, PackAndReindex) {
   EXPECT_FALSE(c->Pack().ok());
 }
 
+// Other xBase programs open a table's bag of the same name only when the
+// table's header says it has one.
+TEST(Cursor, CreatingTheStructuralBagMarksTheTable) {
+  TempFolder dir;
+  NewApuntes(dir)->Close();
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Open(dir.file("APUNTES.DBF"), OpenMode::kReadOnly, &t).ok());
+  EXPECT_TRUE(t->header().has_structural_index);
+}
+
 TEST(Cursor, DamagedOrMissingBagsAreReported) {
   TempFolder dir;
   auto c = NewApuntes(dir);

@@ -170,14 +170,13 @@ bool Table::SetLogical(const QString& name, bool value) {
 
 bool Table::Append() {
   if (Closed()) return false;
-  Status s = cursor_->table().Append();
+  Status s = cursor_->Append();
   if (!s.ok()) {
     if (s.kind() == storage::ErrorKind::kLockViolation) ws_->network_error = true;
     cursor_->GoTo(0);  // end-of-table: the record lock that follows fails
     return Check(s);
   }
-  // Let the cursor see the new current record.
-  return Check(cursor_->GoTo(cursor_->table().recno()));
+  return true;
 }
 
 bool Table::LockRecord() {

@@ -418,14 +418,16 @@ Status DbfTable::Open(const std::string& requested, OpenMode mode, std::unique_p
     return OsError("Cannot lock", path, err);
   }
 
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return OsError("Cannot read", path, errno);
-  const off_t size = st.st_size;
   auto corrupt = [&](const std::string& why) {
     return Status::Error(ErrorKind::kCorrupt, "The table " + path + " is damaged: " + why);
   };
+  // The header first, the size after: an appender writes its record before
+  // the count that includes it, so the size read afterwards always covers it.
   unsigned char h[32];
-  if (size < 32 || !PreadAll(fd, h, 32, 0)) return corrupt("the header is incomplete");
+  if (!PreadAll(fd, h, 32, 0)) return corrupt("the header is incomplete");
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return OsError("Cannot read", path, errno);
+  const off_t size = st.st_size;
   DbfHeader& hd = t.header;
   hd.version = h[0];
   hd.year = h[1] + 1900;

@@ -1,0 +1,141 @@
+// "Asientos" (WinAsiDat1): the journal entry editor. One entry of APUNTES or
+// CIERRE at a time, held in the grid GR_Apuntes while it is typed or changed;
+// "Guardar" hands it to the posting service, which numbers it, writes its
+// lines and keeps the account balances in step. The window reads the
+// journal and the chart itself (to load an entry, to name accounts) but
+// never writes a journal line.
+//
+// View mode shows the entry of the number typed in T_Asiento; "Nuevo" and
+// "Modificar" enter edit mode, "Guardar" and "Cancelar" leave it.
+//
+// User-interface thread only.
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "core/session.h"
+#include "core/workspace.h"
+#include "journal/posting.h"
+
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace tolmo::reports {
+class AmountEdit;
+}
+
+namespace tolmo::journal {
+
+// The subaccount ledger "Mayor" opens: account, first and last date, company.
+using LedgerOpener = std::function<void(int64_t code, const QDate& from, const QDate& to, int company)>;
+void SetLedgerOpener(LedgerOpener opener);
+
+class WinAsiDat1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 800;
+  static constexpr int kHeight = 600;
+
+  // Grid columns.
+  enum Column { kLinea = 0, kCuenta, kDescripcion, kApunte, kDebe, kHaber, kColumns };
+
+  // `workspace` is the program's: the window's tables are opened there and
+  // all of them are closed when the window is released.
+  WinAsiDat1(core::Session& session, core::Workspace& workspace, QWidget* parent = nullptr);
+  ~WinAsiDat1() override;
+
+  bool editing() const { return editing_; }
+  // The table option R_Cierre: "Apuntes" or "Cierre".
+  JournalTable journal_table() const;
+  int64_t entry_number() const;
+  // T_Cuadre: sum of "Debe" minus sum of "Haber" over the rows.
+  core::Amount difference() const { return difference_; }
+  QTableWidget* grid() const { return grid_; }
+
+  // The window's actions, as its buttons and menu run them.
+  void LoadTyped();            // leaving T_Asiento
+  void SearchEntry();          // "Buscar"
+  void NewEntry();             // "Nuevo"
+  void Modify();               // "Modificar"
+  bool Save();                 // "Guardar"; true when the entry was stored
+  void Cancel();               // "Cancelar"
+  void DeleteEntry();          // "Eliminar"
+  void AddRow();               // "Añadir linea", "Linea" (nuevo), keypad "+"
+  void RemoveRow();            // "Eliminar linea", "Linea" (eliminar)
+  void SearchAccount();        // "Buscar cuenta"
+  void OpenLedger();           // "Mayor"
+
+  // The grid's context menu, filled as the right button shows it.
+  void FillContextMenu(QMenu* menu);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  enum class LoadTrigger { kLeave, kSearch, kSwitchTable, kCancel, kAfterDelete };
+
+  void BuildForm();
+  void SetEditing(bool editing);
+  void Load(LoadTrigger trigger);
+  void TableSwitched();
+  void CellChanged(QTableWidgetItem* item);
+  void AccountTyped(int row);
+  void AmountTyped(int row, int column);
+  void Recompute();
+  void ShowAccount(int row);
+  void ShowAccountCode(int64_t code);
+  void ClearAccountBox();
+  void SelectCell(int row, int column);
+  void SetRow(int row, int64_t code, const QString& name, const QString& text, core::Amount debit,
+              core::Amount credit);
+  void Renumber();
+  int64_t RowCode(int row) const;
+  core::Amount RowAmount(int row, int column) const;
+  void SetRowAmount(int row, int column, core::Amount value);
+  // The account's name and balance; nullopt when the chart lacks it.
+  std::optional<std::pair<QString, core::Amount>> Account(int64_t code);
+  // Date and text of the table's last line in entry-number order.
+  std::optional<std::pair<QDate, QString>> LastLine();
+  JournalTarget Target() const;
+  Entry GridEntry() const;
+
+  core::Session& session_;
+  core::Workspace& workspace_;
+  bool editing_ = false;
+  bool filling_ = false;
+  core::Amount difference_;
+  JournalTable shown_table_ = JournalTable::kApuntes;
+
+  QLineEdit* asiento_ = nullptr;
+  QPushButton* buscar_ = nullptr;
+  QDateEdit* fecha_ = nullptr;
+  QGroupBox* cierre_group_ = nullptr;
+  QRadioButton* opt_apuntes_ = nullptr;
+  QRadioButton* opt_cierre_ = nullptr;
+  QTableWidget* grid_ = nullptr;
+  QPushButton *linea_nueva_ = nullptr, *linea_eliminar_ = nullptr;
+  QLineEdit *codcta_ = nullptr, *nomcta_ = nullptr;
+  reports::AmountEdit* impcta_ = nullptr;
+  QPushButton* mayor_ = nullptr;
+  reports::AmountEdit* cuadre_ = nullptr;
+  QPushButton *nuevo_ = nullptr, *modificar_ = nullptr, *guardar_ = nullptr, *cancelar_ = nullptr,
+              *eliminar_ = nullptr, *salir_ = nullptr;
+};
+
+// ASIDAT: builds the editor over `parent` after the closed-year guard; null
+// when the user does not go on. The caller shows it and keeps it single
+// (the main window's editing windows).
+QWidget* ASIDAT(core::Session& session, core::Workspace& workspace, QWidget* parent);
+
+}  // namespace tolmo::journal

@@ -5,6 +5,7 @@
 #include "app/verdatosprog_window.h"
 #include "core/program_info.h"
 #include "core/session.h"
+#include "ui/regfic_window.h"
 #include "ui/winbremp1_window.h"
 #include "ui/winempsel1_window.h"
 
@@ -117,7 +118,10 @@ std::vector<MenuCommand> BuildTable() {
       Item("Remesas", "Imprimir remesa", "REMIREM"),
       Item("Remesas", "Grabar fichero normas", "REMINOR"),
       // Utilidades
-      Item("Utilidades", "Regenerar ficheros", "W_REGFIC"),
+      Item("Utilidades", "Regenerar ficheros", "W_REGFIC",
+           [](Ventana1& main, const QString&) {
+             ui::W_REGFIC(main.workspace(), main.session().RUTAPROGRAMA, main.session().RUTAEMPRESA, &main);
+           }),
       Item("Utilidades", "Propiedades de ficheros", "L_BROWSE"),
       Item("Utilidades", "Abrir fichero TXT, RTF", "VERFICRTF"),
       SubItem("Utilidades", "Operaciones con Empresas", "Importar Asientos", "ASIMPOR"),

@@ -12,6 +12,9 @@
 
 #include "app/ventana1_window.h"
 #include "app/verdatosprog_window.h"
+#include "core/session.h"
+#include "reports/screenshots.h"
+#include "ui/regfic_window.h"
 #include "ui/window_placing.h"
 
 namespace tolmo::app {
@@ -147,6 +150,20 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
     window->close();
     Settle(100);
   }
+
+  {
+    ui::Regfic regfic(main.workspace(), main.session().RUTAPROGRAMA, main.session().RUTAEMPRESA, &main);
+    ui::VENTANACENTRAR(&regfic, &main);
+    regfic.show();
+    Settle();
+    ok = Save(&regfic, folder, QStringLiteral("Regfic")) && ok;
+    regfic.close();
+  }
+  // The print-options panel every listing embeds, and the print preview.
+  ok = reports::SavePrintOptionsScreenshot(QDir(folder).filePath(QStringLiteral("PrintOptions.png")),
+                                           {QStringLiteral("Impresora de pruebas")}) && ok;
+  ok = reports::SavePrintPreviewScreenshot(QDir(folder).filePath(QStringLiteral("PrintPreview.png"))) && ok;
+  ok = reports::SaveTextPreviewScreenshot(QDir(folder).filePath(QStringLiteral("TextPreview.png"))) && ok;
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
                      QStringLiteral("Libreria no soportada"), QString(), &main);

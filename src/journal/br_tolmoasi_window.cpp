@@ -68,9 +68,11 @@ bool SeekNumber(Table& table, int64_t number) {
 // This program's data: the company folder the registry names, or the folder
 // itself.
 void ReadOwn(Workspace& ws, const QString& folder, int64_t number, int company, ViewerEntry* entry) {
+  // A company folder "TOLMOnnn" lies in the program folder. A folder that
+  // holds the registry is the program folder itself, whatever its path says.
   QString program = folder;
   const qsizetype tolmo = folder.toUpper().lastIndexOf(QLatin1String("TOLMO"));
-  if (tolmo >= 0 && company != 0) {
+  if (tolmo >= 0 && company != 0 && !TableIn(folder, QStringLiteral("EMPRESA"))) {
     const qsizetype separator = SeparatorBefore(folder, tolmo);
     if (separator >= 0) program = folder.left(separator);
   }

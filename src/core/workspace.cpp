@@ -133,7 +133,7 @@ QString Workspace::Resolve(const QString& name, const std::optional<QString>& fo
 
 Table* Workspace::ABRIRDBF(const QString& table_arg, const QString& index_arg, const QString& alias_arg,
                            const QString& mode, const std::optional<QString>& folder, int order,
-                           std::source_location caller) {
+                           int caller_line, const char* caller_function) {
   last_error_.clear();
   QString table = table_arg.trimmed().toUpper();
   if (table.endsWith(QStringLiteral(".DBF"))) table.chop(4);
@@ -193,8 +193,8 @@ Table* Workspace::ABRIRDBF(const QString& table_arg, const QString& index_arg, c
           << QStringLiteral("Error DOS: ") + QString::number(failure.dos_code())
           << QStringLiteral("Error DBF: ") + ErrorText(dbf_error)
           << QStringLiteral("Error CDX: ") + ErrorText(cdx_error)
-          << QStringLiteral("Llamado por: ") + QString::number(caller.line()) + QLatin1Char('-') +
-                 QString::fromLatin1(caller.function_name())
+          << QStringLiteral("Llamado por: ") + QString::number(caller_line) + QLatin1Char('-') +
+                 QString::fromLatin1(caller_function)
           << QString() << QStringLiteral("El fichero esta siento usado")
           << QString::fromUtf8("¿Desea seguir intentando abrirlo?");
     if (!retry_ || !retry_(QStringLiteral("error"), lines.join(QLatin1Char('\n')))) return nullptr;

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-#include <source_location>
 
 #include "core/table.h"
 
@@ -47,7 +46,8 @@ class Workspace {
   Table* ABRIRDBF(const QString& table, const QString& index = QString(),
                   const QString& alias = QString(), const QString& mode = QStringLiteral("shared"),
                   const std::optional<QString>& folder = std::nullopt, int order = -1,
-                  std::source_location caller = std::source_location::current());
+                  int caller_line = __builtin_LINE(),
+                  const char* caller_function = __builtin_FUNCTION());
 
   // Opens a table into numbered slot `slot` (0: the selected table's slot),
   // replacing what the slot held; an alias open in another slot is closed

@@ -133,6 +133,12 @@ void WinCueDat1::BuildForm() {
   saldo_ = new reports::AmountEdit(this, reports::AmountMask::Standard());
   saldo_->setObjectName(QStringLiteral("T_Saldo"));
   saldo_->setFixedWidth(160);
+  // Boxes that are never edited stay readable.
+  for (QLineEdit* e : {codcta_, grupo_, static_cast<QLineEdit*>(saldo_)}) {
+    QPalette p = e->palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(40, 40, 40));
+    e->setPalette(p);
+  }
 
   int row = 0;
   grid->addWidget(label(QStringLiteral("L_CodCta"), QStringLiteral("Cuenta")), row, 0);

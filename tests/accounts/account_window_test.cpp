@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "accounts/account_picker.h"
 #include "accounts/chart_template.h"
@@ -311,6 +312,19 @@ TEST_F(AccountWindowTest, TaxIdAndBankAccountMarks) {
   dialogs.ExpectMessage(MessageKind::kInfo, "Los datos han sido guardados");
   EXPECT_TRUE(window->Save());
   EXPECT_EQ(cif_label->text(), "Nif erroneo");
+}
+
+TEST_F(AccountWindowTest, TypingAPostalCodeFillsTheProvince) {
+  window->New();
+  TypeCode("43000001");
+  Box("T_Provincia")->clear();
+  QTest::keyClicks(Box("T_CodPos"), "4610");
+  EXPECT_EQ(Box("T_Provincia")->text(), "");  // not yet five characters
+  QTest::keyClicks(Box("T_CodPos"), "0");
+  EXPECT_EQ(Box("T_Provincia")->text(), "Valencia");
+  // Loading an account shows its own town and province, whatever its code.
+  window->Cancel();
+  EXPECT_EQ(Box("T_Provincia")->text(), "");
 }
 
 TEST_F(AccountWindowTest, ToolsAndTheWindowsOfLaterParts) {

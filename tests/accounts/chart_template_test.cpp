@@ -83,7 +83,7 @@ TEST(ChartTemplate, CodePage850) {
 
 TEST(ChartTemplate, LoadedTableIsSoughtByPaddedCodesAndLoadingTwiceDoublesIt) {
   test::Company company;
-  core::Table& pgc = company.Open("PGC");
+  core::Table& pgc = *company.ws.ABRIRDBF("PGC", QString(), QString(), "exclusive", company.program);
   EXPECT_EQ(PGCACT(pgc), 682);
   pgc.SetOrder(1);
   ASSERT_TRUE(pgc.Seek(QStringLiteral("430 ")));

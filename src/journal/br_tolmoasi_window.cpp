@@ -259,6 +259,9 @@ EntryViewer::EntryViewer(ViewerEntry entry, QWidget* parent) : QDialog(parent), 
     grid_->setItem(r, kHaber, Cell(QString::fromStdString(line.credit.ToString(3)), Qt::AlignRight));
   }
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  QPalette white = grid_->palette();
+  white.setColor(QPalette::Base, ui::MICOLOR(QStringLiteral("BLANCO")));
+  grid_->setPalette(white);
   connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(this);
     reports::MENU_GRID(grid_, &menu,

@@ -164,6 +164,9 @@ void WinAsiDat1::BuildForm() {
   grid_->setItemDelegateForColumn(kDebe, new reports::AmountDelegate(grid_, cell_mask));
   grid_->setItemDelegateForColumn(kHaber, new reports::AmountDelegate(grid_, cell_mask));
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  QPalette white = grid_->palette();
+  white.setColor(QPalette::Base, ui::MICOLOR(QStringLiteral("BLANCO")));
+  grid_->setPalette(white);
   layout->addWidget(grid_, 1);
 
   // The selected row's account.

@@ -99,6 +99,12 @@ WinBRasi1::WinBRasi1(const QString& folder, const QString& table, int64_t number
   browse_ = new ui::TableBrowse(table_, Columns(fields), this);
   browse_->setObjectName(QStringLiteral("br_asi1"));
   browse_->verticalHeader()->setVisible(false);
+  // The whole row is selected: bold headings everywhere would not fit the
+  // narrow "Asiento" column.
+  browse_->horizontalHeader()->setHighlightSections(false);
+  QPalette white = browse_->palette();
+  white.setColor(QPalette::Base, ui::MICOLOR(QStringLiteral("BLANCO")));
+  browse_->setPalette(white);
   const QString number_field = QString::fromLatin1(fields.number);
   // Consecutive entries stand apart: odd numbers on light green, even on light blue.
   browse_->browse_model()->SetRowColors([number_field](const core::RecordView& r) -> std::optional<QColor> {

@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -16,6 +17,7 @@
 
 #include "core/regeneration.h"
 #include "journal/br_tolmoasi_window.h"
+#include "journal/journal_screenshots_window.h"
 #include "journal/posting.h"
 #include "storage/cursor.h"
 #include "support/qt_print.h"
@@ -383,6 +385,32 @@ TEST_F(EntryWindowsTest, ViewerReadsAndChangesTheOutsidePackage) {
   EXPECT_EQ(lines[0], std::make_pair(QString("Cobro factura 9"), QDate(2023, 6, 1)));
   EXPECT_EQ(lines[1], std::make_pair(QString("Cobro"), QDate(2023, 6, 1)));
   EXPECT_EQ(lines[2], std::make_pair(QString("Otro"), QDate(2023, 5, 4))) << "another entry";
+}
+
+TEST_F(EntryWindowsTest, JournalWindowsAreSavedAsPicturesAtTheirSizes) {
+  session.SetProgramFolder(program, program + "/quelvora.ini");
+  core::CompanyYear year;
+  year.number = 1;
+  year.name = "Talleres Ruiz";
+  year.year = 2024;
+  year.folder = "TOLMO001";
+  session.SelectCompany(year);
+  Post(JournalTable::kApuntes, 5, QDate(2024, 2, 3),
+       {{57000001, "Cobro factura 2024/0017", A("1512.4"), {}},
+        {70000001, "Cobro factura 2024/0017", {}, A("1250")},
+        {47700001, "IVA repercutido 21%", {}, A("262.4")}});
+  ws.CLOSETABLES();
+  // TOLMO_SHOTS keeps the pictures somewhere to look at.
+  test::TempFolder shots;
+  const QString out = qEnvironmentVariableIsSet("TOLMO_SHOTS") ? qEnvironmentVariable("TOLMO_SHOTS")
+                                                                 : QString::fromStdString(shots.path().string());
+  const QStringList files = SaveJournalScreenshots(session, ws, out);
+  ASSERT_EQ(files.size(), 4) << files.join(", ").toStdString();
+  const QSize sizes[] = {{800, 600}, {800, 600}, {735, 500}, {750, 450}};
+  for (int i = 0; i < 4; ++i) {
+    const QImage image(files[i]);
+    EXPECT_EQ(image.size() / image.devicePixelRatio(), sizes[i]) << files[i].toStdString();
+  }
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ class AmountEdit;
 namespace tolmo::journal {
 
 // The subaccount ledger "Mayor" opens: account, first and last date, company.
+// The ledger window installs itself here; until then "Mayor" says it is not
+// available.
 using LedgerOpener = std::function<void(int64_t code, const QDate& from, const QDate& to, int company)>;
 void SetLedgerOpener(LedgerOpener opener);
 

@@ -537,6 +537,18 @@ TEST_F(EditorTest, AccountSearchFillsTheRowFromThePicker) {
   EXPECT_EQ(Cell(1, Col::kCuenta), "70000001");
   EXPECT_EQ(Cell(1, Col::kDescripcion), "Ventas");
   EXPECT_EQ(Box("T_NomCta")->text(), "Ventas");
+
+  // "Mayor" opens the ledger of that account over the fiscal year.
+  dialogs.ExpectMessage(MessageKind::kInfo, "El mayor de subcuentas no esta disponible");
+  Click("Bt_Mayor");
+  std::vector<std::tuple<int64_t, QDate, QDate, int>> opened;
+  SetLedgerOpener([&](int64_t code, const QDate& from, const QDate& to, int company) {
+    opened.emplace_back(code, from, to, company);
+  });
+  Click("Bt_Mayor");
+  SetLedgerOpener(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], std::make_tuple(int64_t{70000001}, QDate(2024, 1, 1), QDate(2024, 12, 31), 1));
 }
 
 TEST_F(EditorTest, ClosedYearAsksBeforeOpening) {

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/catalogue.h"
 #include "core/index_definitions.h"
@@ -35,6 +37,8 @@ constexpr const char* kAlias = "FINTOLC";
 struct FieldAt {
   size_t offset = 0;
   size_t length = 0;
+  int decimals = 0;
+  bool room_for_eight = false;  // eight bytes can be read from the field's start
   std::string_view In(std::string_view record) const { return record.substr(offset, length); }
 };
 
@@ -47,130 +51,248 @@ bool Locate(const DbfTable& t, const char* name, char type, FieldAt* at) {
   if (!fits) return false;
   at->offset = static_cast<size_t>(f.offset);
   at->length = static_cast<size_t>(f.length);
+  at->decimals = f.decimals;
+  at->room_for_eight = f.offset + 8 <= t.record_length();
   return true;
 }
 
+// Eight characters at a time. Field texts are plain bytes; the first
+// character of a field is the lowest byte of the word.
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+inline uint64_t Load8(const char* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+
+inline bool AllDigits(uint64_t x) {
+  return (x & (0xF0 * kEachByte)) == 0x30 * kEachByte &&
+         ((x + 0x06 * kEachByte) & (0xF0 * kEachByte)) == 0x30 * kEachByte;
+}
+
+// The number eight digit characters write, the first the most significant.
+inline uint32_t EightDigits(uint64_t x) {
+  x = (x & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+  x = (x & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+  return static_cast<uint32_t>((x & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+}
+
+// Eight characters of blanks followed by at least one digit and only digits.
+inline bool PaddedDigits(uint64_t x, uint32_t* out) {
+  const uint64_t t = x ^ (0x20 * kEachByte);
+  if (t == 0) return false;
+  const int blanks = __builtin_ctzll(t) >> 3;
+  const uint64_t low = blanks == 0 ? 0 : ~0ull >> (64 - 8 * blanks);
+  x = (x & ~low) | (0x30 * kEachByte & low);
+  if (!AllDigits(x)) return false;
+  *out = EightDigits(x);
+  return true;
+}
+
+// A numeric field in millionths, by the general parser (a comma, more than
+// six decimals, a figure too long for the fast path); blanks read as 0.
+bool ReadMillionthsSlow(std::string_view s, int64_t* out) {
+  auto d = Decimal::Parse(s);
+  if (!d) return false;
+  *out = d->millionths();
+  return true;
+}
+
+constexpr int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
 // A numeric field in millionths; blanks read as 0. False when unreadable.
-bool ReadMillionths(std::string_view s, int64_t* out) {
-  size_t i = 0, n = s.size();
-  while (i < n && s[i] == ' ') ++i;
-  while (n > i && s[n - 1] == ' ') --n;
+// The fast path takes what dBase writes: blanks, an optional minus sign,
+// digits, and an optional point with up to six decimals, right-aligned.
+inline bool ReadMillionths(std::string_view s, int64_t* out) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n && p[i] == ' ') ++i;
   if (i == n) {
     *out = 0;
     return true;
   }
-  bool negative = false;
-  if (s[i] == '-' || s[i] == '+') negative = s[i++] == '-';
-  int64_t whole = 0;
-  int digits = 0;
-  while (i < n && s[i] >= '0' && s[i] <= '9' && digits < 12) {
-    whole = whole * 10 + (s[i++] - '0');
-    ++digits;
+  const bool negative = p[i] == '-';
+  if (negative) ++i;
+  const size_t first = i;
+  int64_t v = 0;
+  while (i < n && static_cast<unsigned char>(p[i] - '0') < 10) v = v * 10 + (p[i++] - '0');
+  const size_t whole_digits = i - first;
+  size_t decimals = 0;
+  if (i < n && p[i] == '.') {
+    const size_t point = ++i;
+    while (i < n && static_cast<unsigned char>(p[i] - '0') < 10) v = v * 10 + (p[i++] - '0');
+    decimals = i - point;
   }
-  int64_t fraction = 0;
-  int decimals = 0;
-  if (i < n && s[i] == '.') {
-    ++i;
-    while (i < n && s[i] >= '0' && s[i] <= '9' && decimals < Decimal::kScaleDigits) {
-      fraction = fraction * 10 + (s[i++] - '0');
-      ++decimals;
-    }
-  }
-  if (i != n || (digits == 0 && decimals == 0)) {
-    // Long numbers, more than six decimals, a comma: the general parser.
-    auto d = Decimal::Parse(s);
-    if (!d) return false;
-    *out = d->millionths();
-    return true;
-  }
-  for (int k = decimals; k < Decimal::kScaleDigits; ++k) fraction *= 10;
-  const int64_t v = whole * Decimal::kScale + fraction;
+  // Up to twelve whole digits and six decimals cannot overflow below.
+  if (i != n || whole_digits + decimals == 0 || whole_digits > 12 || decimals > 6)
+    return ReadMillionthsSlow(s, out);
+  v *= kPowersOfTen[6 - decimals];
   *out = negative ? -v : v;
   return true;
 }
 
 // A whole number (NASI, CODCTA): the integer part of the stored value.
-bool ReadWhole(std::string_view s, int64_t* out) {
+inline bool ReadWhole(std::string_view s, int64_t* out) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n && p[i] == ' ') ++i;
+  const bool negative = i < n && p[i] == '-';
+  if (negative) ++i;
+  const size_t first = i;
+  int64_t v = 0;
+  while (i < n && static_cast<unsigned char>(p[i] - '0') < 10) v = v * 10 + (p[i++] - '0');
+  if (i == n && (i > first || !negative) && i - first <= 17) {
+    *out = negative ? -v : v;  // all blanks: 0
+    return true;
+  }
   int64_t m = 0;
-  if (!ReadMillionths(s, &m)) return false;
+  if (!ReadMillionthsSlow(s, &m)) return false;
   *out = m / Decimal::kScale;
   return true;
 }
 
 // A date as yyyymmdd; an empty date reads as 0, which is before any date.
-bool ReadDate(std::string_view s, int32_t* out) {
+inline bool ReadDate(std::string_view s, int32_t* out) {
   if (s.size() != 8) return false;
   int32_t v = 0;
-  bool blank = true;
+  unsigned bad = 0, blanks = 0;
   for (char c : s) {
-    if (c == ' ') continue;
-    blank = false;
+    const unsigned d = static_cast<unsigned char>(c - '0');
+    bad |= d > 9;
+    blanks += c == ' ';
+    v = v * 10 + static_cast<int32_t>(d);
   }
-  if (blank) {
+  if (!bad) {
+    *out = v;
+    return true;
+  }
+  if (blanks == 8) {
     *out = 0;
     return true;
   }
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
+  return false;
+}
+
+// The same readers with a fast path for the forms dBase writes; anything
+// else goes to the readers above.
+inline bool FastWhole(std::string_view rec, const FieldAt& f, int64_t* out) {
+  if (f.length <= 8 && f.room_for_eight) {
+    uint64_t x = Load8(rec.data() + f.offset);
+    if (f.length < 8) x = (x << (8 * (8 - f.length))) | ((0x20 * kEachByte) >> (8 * f.length));
+    uint32_t v;
+    if (PaddedDigits(x, &v)) {
+      *out = v;
+      return true;
+    }
   }
-  *out = v;
-  return true;
+  return ReadWhole(f.In(rec), out);
+}
+
+inline bool FastDate(std::string_view rec, const FieldAt& f, int32_t* out) {
+  if (f.length == 8) {
+    const uint64_t x = Load8(rec.data() + f.offset);
+    if (AllDigits(x)) {
+      *out = static_cast<int32_t>(EightDigits(x));
+      return true;
+    }
+  }
+  return ReadDate(f.In(rec), out);
+}
+
+// Amounts such as N 14,3: blanks, up to eight whole digits, the point and
+// the decimals.
+inline bool FastMillionths(std::string_view rec, const FieldAt& f, int64_t* out) {
+  const size_t decimals = static_cast<size_t>(f.decimals);
+  if (decimals >= 1 && decimals <= 6 && f.length >= decimals + 9) {
+    const size_t whole = f.length - decimals - 1;
+    const char* p = rec.data() + f.offset;
+    size_t i = 0;
+    while (i < whole - 8 && p[i] == ' ') ++i;
+    uint32_t v;
+    if (i == whole - 8 && p[whole] == '.' && PaddedDigits(Load8(p + whole - 8), &v)) {
+      int64_t fraction = 0;
+      size_t k = whole + 1;
+      for (; k < f.length && static_cast<unsigned char>(p[k] - '0') < 10; ++k)
+        fraction = fraction * 10 + (p[k] - '0');
+      if (k == f.length) {
+        *out = static_cast<int64_t>(v) * Decimal::kScale + fraction * kPowersOfTen[6 - decimals];
+        return true;
+      }
+    }
+  }
+  return ReadMillionths(f.In(rec), out);
 }
 
 int32_t DateNumber(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
 
 // --- Totals per group code --------------------------------------------------
 
+// A row of the result.
 struct Group {
   int64_t code = 0;
-  int64_t first_account = 0;  // the account whose name the group carries
-  std::string name;           // NOMCTA bytes, as stored
-  __int128 saldo = 0, debe = 0, haber = 0;  // millionths
+  std::string name;  // NOMCTA bytes, as stored
+  int64_t saldo = 0, debe = 0, haber = 0;  // millionths
 };
 
-// Group code -> position in the groups vector. Open addressing over a power
-// of two: a lookup per journal line is the heart of the pass.
-class GroupIndex {
- public:
-  GroupIndex() { Rehash(1024); }
+// The running figures of one group code, kept in the hash slot itself: a
+// journal line touches one cache line of a table that stays in the cache.
+struct Sums {
+  int64_t key;
+  int64_t saldo, debe, haber;  // millionths
+};
 
-  int Find(int64_t key) const {
-    for (size_t i = Slot(key);; i = (i + 1) & mask_) {
-      if (values_[i] < 0) return -1;
-      if (keys_[i] == key) return values_[i];
+// Group code -> its figures. Open addressing with linear probing over a power
+// of two; a lookup per journal line is the heart of the pass.
+class GroupTable {
+ public:
+  static constexpr int64_t kEmpty = std::numeric_limits<int64_t>::min();
+
+  GroupTable() { Rehash(1024); }
+
+  Sums* Find(int64_t key) {
+    for (size_t i = SlotOf(key);; i = (i + 1) & mask_) {
+      Sums& s = slots_[i];
+      if (s.key == key) return &s;
+      if (s.key == kEmpty) return nullptr;
     }
   }
-  void Insert(int64_t key, int value) {
-    if ((count_ + 1) * 2 > keys_.size()) Rehash(keys_.size() * 2);
-    Put(key, value);
+  // The slot of a key not in the table yet.
+  Sums* Insert(int64_t key) {
+    if ((count_ + 1) * 4 > slots_.size() * 3) Rehash(slots_.size() * 2);
     ++count_;
+    return Put(Sums{key, 0, 0, 0});
   }
+  template <typename F>
+  void ForEach(F f) const {
+    for (const Sums& s : slots_)
+      if (s.key != kEmpty) f(s);
+  }
+  size_t size() const { return count_; }
 
  private:
-  size_t Slot(int64_t key) const {
+  size_t SlotOf(int64_t key) const {
     return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> shift_);
   }
-  void Put(int64_t key, int value) {
-    size_t i = Slot(key);
-    while (values_[i] >= 0) i = (i + 1) & mask_;
-    keys_[i] = key;
-    values_[i] = value;
+  Sums* Put(const Sums& sums) {
+    size_t i = SlotOf(sums.key);
+    while (slots_[i].key != kEmpty) i = (i + 1) & mask_;
+    slots_[i] = sums;
+    return &slots_[i];
   }
   void Rehash(size_t capacity) {
-    std::vector<int64_t> keys = std::move(keys_);
-    std::vector<int> values = std::move(values_);
-    keys_.assign(capacity, 0);
-    values_.assign(capacity, -1);
+    std::vector<Sums> old = std::move(slots_);
+    slots_.assign(capacity, Sums{kEmpty, 0, 0, 0});
     mask_ = capacity - 1;
     shift_ = 64;
     for (size_t c = capacity; c > 1; c >>= 1) --shift_;
-    for (size_t i = 0; i < keys.size(); ++i)
-      if (values[i] >= 0) Put(keys[i], values[i]);
+    for (const Sums& s : old)
+      if (s.key != kEmpty) Put(s);
   }
 
-  std::vector<int64_t> keys_;
-  std::vector<int> values_;
+  std::vector<Sums> slots_;
   size_t mask_ = 0, count_ = 0;
   int shift_ = 64;
 };
@@ -184,39 +306,71 @@ class Totals {
 
   bool InRange(int64_t g) const { return g >= request_.from_code && g <= request_.to_code; }
 
-  Group* Get(int64_t g) {
-    const int i = index_.Find(g);
-    return i < 0 ? nullptr : &groups_[static_cast<size_t>(i)];
-  }
-  Group& Add(int64_t g, int64_t account, std::string name) {
-    index_.Insert(g, static_cast<int>(groups_.size()));
-    groups_.push_back(Group{g, account, std::move(name)});
-    return groups_.back();
+  // The accounts pass: group g gets the name of account `account` when it is
+  // the first of the group in code order (equal codes: the earlier record,
+  // as the records come in file order).
+  void Account(int64_t g, int64_t account, std::string_view name) {
+    auto [it, added] = names_.try_emplace(g);
+    if (added) table_.Insert(g);
+    if (added || account < it->second.first_account) {
+      it->second.first_account = account;
+      it->second.name.assign(name);
+      it->second.name.resize(kNameWidth, ' ');
+    }
   }
 
-  // One journal line of a counted entry.
-  void Line(int64_t nasi, int32_t date, int64_t code, int64_t debe, int64_t haber) {
-    const int64_t g = code / request_.divisor;
-    if (g == 0 || !InRange(g)) return;
-    const bool brought_forward = date < from_ || nasi == kOpeningEntryNumber;
-    if (!brought_forward && date > to_) return;
-    Group* group = Get(g);
-    if (group == nullptr) group = &Add(g, 0, MissingName());
-    if (brought_forward) {
-      group->saldo += debe - haber;
+  // The group of an account code when lines of it count (nullopt: skipped).
+  std::optional<int64_t> GroupOf(int64_t code) const {
+    const int64_t g = request_.divisor == 1 ? code : code / request_.divisor;
+    if (g == 0 || !InRange(g)) return std::nullopt;
+    return g;
+  }
+
+  enum class Part { kBroughtForward, kPeriod, kIgnored };
+  Part PartOf(int64_t nasi, int32_t date) const {
+    if (date < from_ || nasi == kOpeningEntryNumber) return Part::kBroughtForward;
+    return date <= to_ ? Part::kPeriod : Part::kIgnored;
+  }
+
+  // Adds one counted line to its group; a group the chart lacks is made.
+  void Add(int64_t g, Part part, int64_t debe, int64_t haber) {
+    Sums* s = table_.Find(g);
+    if (s == nullptr) s = table_.Insert(g);
+    bool over;
+    if (part == Part::kBroughtForward) {
+      int64_t line;
+      over = __builtin_sub_overflow(debe, haber, &line) | __builtin_add_overflow(s->saldo, line, &s->saldo);
     } else {
-      group->debe += debe;
-      group->haber += haber;
+      over = __builtin_add_overflow(s->debe, debe, &s->debe) | __builtin_add_overflow(s->haber, haber, &s->haber);
     }
+    if (over && !overflowed_) overflowed_ = g;
   }
 
   bool Counts(int64_t nasi) const {
     return nasi != kClosingEntryNumber || request_.mode == PeriodMode::kWithClosingEntry;
   }
 
-  std::vector<Group>& groups() { return groups_; }
+  // A group whose figures went beyond what can be held, if any.
+  std::optional<int64_t> overflowed() const { return overflowed_; }
+
+  // The rows, in code order.
+  std::vector<Group> Rows() const {
+    std::vector<Group> rows;
+    rows.reserve(table_.size());
+    table_.ForEach([&](const Sums& s) {
+      auto it = names_.find(s.key);
+      rows.push_back(Group{s.key, it == names_.end() ? MissingName() : it->second.name, s.saldo, s.debe,
+                           s.haber});
+    });
+    std::sort(rows.begin(), rows.end(), [](const Group& a, const Group& b) { return a.code < b.code; });
+    return rows;
+  }
 
  private:
+  struct Name {
+    int64_t first_account = 0;
+    std::string name;
+  };
   static std::string MissingName() {
     std::string s(kMissingAccountName);
     s.resize(kNameWidth, ' ');
@@ -225,8 +379,9 @@ class Totals {
 
   const PeriodTotalsRequest& request_;
   const int32_t from_, to_;
-  GroupIndex index_;
-  std::vector<Group> groups_;
+  GroupTable table_;
+  std::unordered_map<int64_t, Name> names_;
+  std::optional<int64_t> overflowed_;
 };
 
 // Progress of one bar, reported when the percentage changes.
@@ -300,18 +455,7 @@ bool AccountsPass(const QString& folder, Totals& totals, const PeriodTotalsProgr
       return false;
     }
     const int64_t g = code / divisor;
-    if (!totals.InRange(g)) return true;
-    std::string name(name_at.In(rec));
-    name.resize(kNameWidth, ' ');
-    Group* group = totals.Get(g);
-    if (group == nullptr) {
-      totals.Add(g, code, std::move(name));
-    } else if (code < group->first_account) {
-      // The record scan is in file order; the group takes the name of its
-      // first account in code order (equal codes: the earlier record).
-      group->first_account = code;
-      group->name = std::move(name);
-    }
+    if (totals.InRange(g)) totals.Account(g, code, name_at.In(rec));
     return true;
   });
   if (!s.ok()) *error = QString::fromStdString(s.message());
@@ -339,19 +483,26 @@ bool LinesPass(const QString& folder, const char* table, int bar_number, Totals&
   Status s = t->Scan(1, count, [&](uint32_t recno, std::string_view rec) {
     bar.At(recno);
     if (rec[0] == '*') return true;
+    // Cheapest tests first: most lines that do not count are known before
+    // their amounts are read.
     int64_t nasi = 0, code = 0, debe = 0, haber = 0;
     int32_t date = 0;
-    if (!ReadWhole(nasi_at.In(rec), &nasi)) failed_field = "NASI";
-    else if (!totals.Counts(nasi)) return true;
-    else if (!ReadWhole(code_at.In(rec), &code)) failed_field = "CODCTA";
-    else if (!ReadDate(date_at.In(rec), &date)) failed_field = "FECHA";
-    else if (!ReadMillionths(debe_at.In(rec), &debe)) failed_field = "DEBE";
-    else if (!ReadMillionths(haber_at.In(rec), &haber)) failed_field = "HABER";
-    if (failed_field != nullptr) {
+    auto fail = [&](const char* field) {
+      failed_field = field;
       failed_recno = recno;
       return false;
-    }
-    totals.Line(nasi, date, code, debe, haber);
+    };
+    if (!FastWhole(rec, nasi_at, &nasi)) return fail("NASI");
+    if (!totals.Counts(nasi)) return true;
+    if (!FastWhole(rec, code_at, &code)) return fail("CODCTA");
+    const std::optional<int64_t> g = totals.GroupOf(code);
+    if (!g) return true;
+    if (!FastDate(rec, date_at, &date)) return fail("FECHA");
+    const Totals::Part part = totals.PartOf(nasi, date);
+    if (part == Totals::Part::kIgnored) return true;
+    if (!FastMillionths(rec, debe_at, &debe)) return fail("DEBE");
+    if (!FastMillionths(rec, haber_at, &haber)) return fail("HABER");
+    totals.Add(*g, part, debe, haber);
     return true;
   });
   if (failed_field != nullptr) *error = Unreadable(*t, failed_recno, failed_field);
@@ -362,21 +513,21 @@ bool LinesPass(const QString& folder, const char* table, int bar_number, Totals&
 }
 
 // A total in the amount fields of FINTOLC (N 14,3), or nullopt.
-std::optional<Decimal> FieldAmount(__int128 millionths) {
-  if (millionths > std::numeric_limits<int64_t>::max() || millionths < std::numeric_limits<int64_t>::min())
-    return std::nullopt;
-  const Decimal d = Decimal::FromMillionths(static_cast<int64_t>(millionths));
+std::optional<Decimal> FieldAmount(int64_t millionths) {
+  const Decimal d = Decimal::FromMillionths(millionths);
   if (!d.ToFieldText(14, 3)) return std::nullopt;
   return d;
 }
 
-bool RemoveWorkTable(const QString& folder, QString* error) {
-  for (const char* file : {"FINTOLC.DBF", "FINTOLC.CDX"}) {
-    const QString path = QDir(folder).filePath(QString::fromLatin1(file));
-    if (QFile::exists(path) && !QFile::remove(path)) {
-      *error = QStringLiteral("No se puede borrar el fichero de trabajo %1").arg(QDir::toNativeSeparators(path));
-      return false;
-    }
+// Step one of the run: the previous FINTOLC goes. The table file is replaced
+// as a whole when the new one is created (written aside, then renamed over
+// it); the index file is removed here so a failed run never leaves an index
+// beside a table it does not describe.
+bool RemoveWorkIndex(const QString& folder, QString* error) {
+  const QString path = QDir(folder).filePath(QStringLiteral("FINTOLC.CDX"));
+  if (QFile::exists(path) && !QFile::remove(path)) {
+    *error = QStringLiteral("No se puede borrar el fichero de trabajo %1").arg(QDir::toNativeSeparators(path));
+    return false;
   }
   return true;
 }
@@ -387,9 +538,12 @@ bool WriteWorkTable(const QString& folder, const std::vector<Group>& groups,
   const core::TableLayout* layout = core::FindTableLayout(QStringLiteral("CUENTAS"));
   const std::string dbf = QDir(folder).filePath(QStringLiteral("FINTOLC.DBF")).toStdString();
   const std::string cdx = QDir(folder).filePath(QStringLiteral("FINTOLC.CDX")).toStdString();
+  // The index is made on the empty table: the rows then go into its tag in
+  // memory (exclusive use) and every page is written once, on close.
   Status s = DbfTable::Create(dbf, core::FieldSpecs(*layout), /*replace=*/true);
   std::unique_ptr<storage::Cursor> cursor;
   if (s.ok()) s = storage::Cursor::Open(dbf, storage::OpenMode::kExclusive, &cursor);
+  if (s.ok()) s = cursor->CreateIndex(cdx, {{std::string(core::kTagOrden1), "CODCTA"}});
   if (!s.ok()) {
     *error = QStringLiteral("No se puede crear el fichero de trabajo %1:\n%2")
                  .arg(Native(dbf), QString::fromStdString(s.message()));
@@ -403,9 +557,10 @@ bool WriteWorkTable(const QString& folder, const std::vector<Group>& groups,
     const auto saldo = FieldAmount(g.saldo), debe = FieldAmount(g.debe), haber = FieldAmount(g.haber);
     if (!saldo || !debe || !haber) {
       *error = QStringLiteral("Los totales del codigo %1 no caben en el fichero de trabajo").arg(g.code);
+      cursor->Close();
       return false;
     }
-    s = t.Append();
+    s = cursor->Append();
     if (s.ok()) s = t.SetNumber(code_i, Decimal::FromInt(g.code));
     if (s.ok()) s = t.SetBytes(name_i, g.name, /*truncate=*/true);
     if (s.ok()) s = t.SetNumber(saldo_i, *saldo);
@@ -413,11 +568,6 @@ bool WriteWorkTable(const QString& folder, const std::vector<Group>& groups,
     if (s.ok()) s = t.SetNumber(haber_i, *haber);
     if (!s.ok()) break;
     rows->push_back({g.code, core::TextFromField(g.name), *saldo, *debe, *haber});
-  }
-  if (s.ok()) s = cursor->Commit();
-  if (s.ok()) {
-    const std::string tag(core::kTagOrden1);
-    s = cursor->CreateIndex(cdx, {{tag, "CODCTA"}});
   }
   Status closed = cursor->Close();
   if (s.ok()) s = closed;
@@ -452,7 +602,7 @@ PeriodTotalsResult FIC_CIERRE(core::Workspace& ws, const PeriodTotalsRequest& re
   const QString work_folder = ProcessTempFolder();
 
   ws.Close(QString::fromLatin1(kAlias));
-  if (!RemoveWorkTable(work_folder, &result.message)) return result;
+  if (!RemoveWorkIndex(work_folder, &result.message)) return result;
 
   Totals totals(request);
   if (!AccountsPass(folder, totals, progress, request.divisor, &result.message)) return result;
@@ -461,8 +611,11 @@ PeriodTotalsResult FIC_CIERRE(core::Workspace& ws, const PeriodTotalsRequest& re
       !LinesPass(folder, "CIERRE", 3, totals, progress, &result.message))
     return result;
 
-  std::vector<Group>& groups = totals.groups();
-  std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.code < b.code; });
+  if (const auto g = totals.overflowed()) {
+    result.message = QStringLiteral("Los totales del codigo %1 no caben en el fichero de trabajo").arg(*g);
+    return result;
+  }
+  const std::vector<Group> groups = totals.Rows();
   if (!WriteWorkTable(work_folder, groups, &result.rows, &result.message)) {
     result.rows.clear();
     return result;

@@ -121,12 +121,16 @@ TEST_F(PeriodTotalsTest, TheOpeningEntryAndEarlierLinesAreBroughtForwardAndLater
   Line("APUNTES", 9, D(1, 2), 57200001, "20", "0");     // first day
   Line("APUNTES", 9, D(29, 2), 57200001, "0", "5");     // last day
   Line("APUNTES", 12, D(1, 3), 57200001, "700", "0");   // after
+  Line("APUNTES", 13, QDate(), 57200001, "0", "0.5");    // no date: before any date
+  Line("APUNTES", 14, D(20, 2), 57200001, "-2.25", "0"); // a reversal
+  Line("APUNTES", 14, D(20, 2), 5, "0", "12345678.9");   // a short code, a large amount
   auto rows = ByCode(Run());
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[57200001].brought_forward, A("970"));
-  EXPECT_EQ(rows[57200001].debit, A("20"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[57200001].brought_forward, A("969.5"));
+  EXPECT_EQ(rows[57200001].debit, A("17.75"));
   EXPECT_EQ(rows[57200001].credit, A("5"));
-  EXPECT_EQ(rows[57200001].balance(), A("985"));
+  EXPECT_EQ(rows[57200001].balance(), A("982.25"));
+  EXPECT_EQ(rows[5].credit, A("12345678.9"));
   EXPECT_EQ(rows[62900001].balance(), A("0"));  // an account without lines has its row
 }
 

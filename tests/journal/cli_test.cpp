@@ -1,0 +1,212 @@
+// quelvora-cli run as a separate program on a program folder, as an
+// accountant runs it beside open copies of the program.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include "core/regeneration.h"
+#include "journal/posting.h"
+#include "storage/dbf.h"
+#include "support/qt_print.h"
+#include "support/test_support.h"
+
+namespace tolmo::journal {
+namespace {
+
+Amount A(const char* text) { return *Amount::Parse(text); }
+
+QString CliPath() { return QDir(TOLMO_TEST_HELPER_DIR).filePath("../tools/quelvora-cli"); }
+
+struct CliRun {
+  int exit_code = -1;
+  QString out, err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!QFile::exists(CliPath())) GTEST_SKIP() << "quelvora-cli has not been built";
+    program = QString::fromStdString(dir.path().string());
+    company = QDir(program).filePath("TOLMO001");
+    QDir().mkpath(company);
+    core::RegenerationContext c;
+    c.workspace = &ws;
+    c.program_folder = program;
+    c.company_folder = company;
+    for (const char* t : {"EMPRESA", "CUENTAS", "APUNTES", "CIERRE"}) ASSERT_TRUE(core::W_REGFICCONTA(t, c)) << t;
+    core::Table* e = ws.ABRIRDBF("EMPRESA", QString(), QString(), "shared", program);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->Append());
+    e->SetNumber("NEMP", 1);
+    e->SetText("EMP", "Empresa de prueba");
+    e->SetNumber("EJERCICIO", 2024);
+    e->SetText("RUTA", "TOLMO001");
+    ASSERT_TRUE(e->Commit());
+    ws.CLOSETABLES();
+    ws.SetCompanyFolder(company);
+    for (auto [code, name] : {std::pair{43000001, "Cliente uno"}, {43000002, "Cliente dos"},
+                              {57200001, "Banco, cuenta corriente"}, {70000001, "Ventas"}})
+      AddAccount(code, name);
+  }
+
+  void AddAccount(int64_t code, const QString& name) {
+    core::Table* c = ws.ABRIRDBF("CUENTAS");
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->Append());
+    c->SetNumber("CODCTA", code);
+    c->SetText("NOMCTA", name);
+    ASSERT_TRUE(c->Commit());
+    c->Unlock();
+  }
+
+  QString WriteFile(const QByteArray& text) {
+    const QString path = QDir(program).filePath("asientos.csv");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    return path;
+  }
+
+  CliRun Cli(QStringList args) {
+    QProcess p;
+    p.start(CliPath(), QStringList{"--carpeta", program, "--empresa", "1"} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+  }
+
+  Amount Saldo(int64_t code) {
+    std::unique_ptr<storage::DbfTable> t;
+    EXPECT_TRUE(storage::DbfTable::Open(QDir(company).filePath("CUENTAS.DBF").toStdString(),
+                                        storage::OpenMode::kReadOnly, &t).ok());
+    for (uint32_t r = 1; r <= t->RecordCount(); ++r) {
+      t->GoTo(r);
+      if (!t->deleted() && t->Number(0)->IntegerPart() == code) return *t->Number(4);
+    }
+    return A("-999999");
+  }
+
+  test::TempFolder dir;
+  core::Workspace ws;
+  QString program, company;
+};
+
+TEST_F(CliTest, ImportPostsTheGoodEntriesAndRefusesEachBadOneWhole) {
+  const QString file = WriteFile(
+      "15-03-2024,572.1,Cobro factura 1,121.00,\n"            // 1  posted as 2
+      "15-03-2024,43000001,Cobro factura 1,,121\n"            // 2
+      "\n"
+      "16-03-2024,572.1,Descuadre,10,\n"                       // 4  does not balance
+      "16-03-2024,430.1,Descuadre,,9\n"                        // 5
+      " \n"
+      "17-03-2024,629.99,Gasto,50,\n"                          // 7  no such account
+      "17-03-2024,572.1,Gasto,,50\n"                           // 8
+      ",,,,\n"
+      "18-03-2024,572.1,Importe malo,12.3x,\n"                 // 10 unreadable amount
+      "18-03-2024,430.1,Importe malo,,12.3x\n"                 // 11
+      "\n"
+      "19-03-2024,\"430,2\",\"Texto \"\"citado\"\", con coma\",,30\n"  // 13 posted as 3
+      "19-03-2024,572.1,Texto,30,\n"                           // 14
+      "\n"
+      "20-03-2024,572.1,Dos fechas,5,\n"                       // 16 two dates
+      "21-03-2024,430.1,Dos fechas,,5\n"                       // 17
+      "\n"
+      "2024-03-22,572.1,Fecha mal escrita,5,\n"                // 19 unreadable date
+      "22-03-2024,430.1,Fecha mal escrita,,5\n");
+  // A copy of the program has the tables open meanwhile.
+  ASSERT_NE(ws.ABRIRDBF("APUNTES"), nullptr);
+  ASSERT_NE(ws.ABRIRDBF("CUENTAS"), nullptr);
+
+  const CliRun run = Cli({"asientos", "importar", file});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_EQ(run.out,
+            "Asiento 2 grabado (lineas 1 a 2)\n"
+            "Asiento 3 grabado (lineas 13 a 14)\n");
+  for (const char* expected : {"Lineas 4 a 5: el asiento esta descuadrado",
+                               "Linea 7: la cuenta 62900099 no existe en el plan de cuentas",
+                               "Linea 10: el importe del debe \"12.3x\" no es valido",
+                               "Linea 17: la fecha 21-03-2024 no es la del asiento",
+                               "Linea 19: la fecha \"2024-03-22\" no es valida"})
+    EXPECT_TRUE(run.err.contains(expected)) << expected << "\n" << run.err;
+
+  const std::vector<StoredLine> second = ReadEntry(ws, {}, 3);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0].line.account, 43000002);
+  EXPECT_EQ(second[0].line.text, "Texto \"citado\", con coma");
+  EXPECT_EQ(second[0].date, QDate(2024, 3, 19));
+  EXPECT_EQ(second[0].company, 1);
+  EXPECT_TRUE(ReadEntry(ws, {}, 4).empty());
+  EXPECT_EQ(Saldo(57200001), A("151"));
+  EXPECT_EQ(Saldo(43000001), A("-121"));
+  EXPECT_EQ(Saldo(43000002), A("-30"));
+}
+
+TEST_F(CliTest, SemicolonsDecimalCommasAndWindowsLineEndsAreRead) {
+  const QString file = WriteFile("\xEF\xBB\xBF" "01-04-2024;572.1;Cobro;12,50;\r\n01-04-2024;430.1;Cobro;;12,5\r\n");
+  const CliRun run = Cli({"asientos", "importar", file});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Asiento 2 grabado (lineas 1 a 2)\n");
+  EXPECT_EQ(Saldo(57200001), A("12.5"));
+}
+
+TEST_F(CliTest, ACommandThatCannotRunSaysWhyAndWritesNothing) {
+  const QString good = WriteFile("01-04-2024,572.1,Cobro,1,\n01-04-2024,430.1,Cobro,,1\n");
+  struct Case {
+    QStringList args;
+    const char* message;
+  } cases[] = {
+      {{"asientos", "importar", QDir(program).filePath("no-existe.csv")}, "No se puede leer el fichero"},
+      {{"asientos", "borrar", good}, "Orden desconocida"},
+      {{"sumas-saldos", "--desde", "01-01-2024"}, "Faltan --desde y --hasta"},
+      {{"sumas-saldos", "--desde", "1-1-24", "--hasta", "31-12-2024"}, "no es valida"},
+      {{"sumas-saldos", "--desde", "01-01-2024", "--hasta", "31-12-2024", "--nivel", "9"}, "--nivel"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Cli(c.args);
+    EXPECT_EQ(run.exit_code, 2) << c.args.join(' ');
+    EXPECT_TRUE(run.err.contains(c.message)) << c.args.join(' ') << "\n" << run.err;
+  }
+  QProcess p;
+  p.start(CliPath(), {"--carpeta", program, "--empresa", "7", "asientos", "importar", good});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 2);
+  EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError()).contains("La empresa 7 no existe"));
+
+  const QString five = WriteFile("01-04-2024,572.1,Cobro,1\n");
+  const CliRun run = Cli({"asientos", "importar", five});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_TRUE(run.err.contains("Linea 1: se esperaban 5 columnas")) << run.err;
+  EXPECT_EQ(Saldo(57200001), A("0"));
+}
+
+TEST_F(CliTest, SumsAndBalancesPrintThePeriodTotalsAtTheChosenLevel) {
+  auto post = [&](JournalTable table, int64_t number, QDate date, std::vector<JournalLine> lines) {
+    JournalTarget t;
+    t.table = table;
+    PostingResult r = ReplaceEntry(ws, t, number, Entry{date, std::move(lines), 1, false});
+    ASSERT_TRUE(r.ok()) << r.message;
+  };
+  post(JournalTable::kApuntes, 1, QDate(2024, 1, 1), {{57200001, "Apertura", A("1000"), {}}, {43000001, "Apertura", {}, A("1000")}});
+  post(JournalTable::kApuntes, 2, QDate(2024, 2, 10), {{43000002, "Venta", A("200.5"), {}}, {70000001, "Venta", {}, A("200.5")}});
+  post(JournalTable::kApuntes, 3, QDate(2024, 7, 1), {{57200001, "Cobro", A("50"), {}}, {43000002, "Cobro", {}, A("50")}});
+  post(JournalTable::kCierre, kRegularisationEntry, QDate(2024, 12, 31), {{70000001, "Regularizacion", A("200.5"), {}}});
+  ws.CLOSETABLES();
+
+  CliRun run = Cli({"sumas-saldos", "--desde", "01-02-2024", "--hasta", "30-06-2024", "--nivel", "3"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Codigo,Descripcion,Saldo inicial,Debe,Haber,Saldo\n"
+            "430,Cliente uno,-1000.00,200.50,0.00,-799.50\n"
+            "572,\"Banco, cuenta corriente\",1000.00,0.00,0.00,1000.00\n"
+            "700,Ventas,0.00,0.00,200.50,-200.50\n");
+
+  run = Cli({"sumas-saldos", "--desde", "01-01-2024", "--hasta", "31-12-2024", "--cierre"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(run.out.contains("70000001,Ventas,0.00,200.50,200.50,0.00\n")) << run.out;
+  EXPECT_TRUE(run.out.contains("43000002,Cliente dos,0.00,200.50,50.00,150.50\n")) << run.out;
+}
+
+}  // namespace
+}  // namespace tolmo::journal

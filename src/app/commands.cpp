@@ -1,10 +1,12 @@
 #include "app/commands.h"
 
+#include "accounts/account_window.h"
 #include "app/program_commands.h"
 #include "app/ventana1_window.h"
 #include "app/verdatosprog_window.h"
 #include "core/program_info.h"
 #include "core/session.h"
+#include "journal/winasidat1_window.h"
 #include "ui/regfic_window.h"
 #include "ui/winbremp1_window.h"
 #include "ui/winempsel1_window.h"
@@ -64,13 +66,23 @@ std::vector<MenuCommand> BuildTable() {
       AfterSeparator(Item("Empresas", "Salir", "SALIRPROGRAMA",
                           [](Ventana1& main, const QString&) { SALIRPROGRAMA(main); })),
       // Cuentas
-      Item("Cuentas", "Altas/Modificacion de Cuentas", "CUEDAT"),
+      Item("Cuentas", "Altas/Modificacion de Cuentas", "CUEDAT",
+           [](Ventana1& main, const QString&) {
+             main.OpenEditingWindow(QStringLiteral("WinCueDat1"), [&main](QWidget* parent) {
+               return accounts::CUEDAT(main.session(), parent);
+             });
+           }),
       Item("Cuentas", "Listado de Cuentas", "CUELCODIGO"),
       Item("Cuentas", "Imprimir Etiquetas Adhesivas", "CUELETI"),
       Item("Cuentas", "Actualizar Datos Cuentas", "CUENTAS_ACTUALIZAR", nullptr, program),
       Item("Cuentas", "Cambiar Codigo de cuenta", "CUECAMB"),
       // Asientos
-      Item("Asientos", "Altas/Modif. de Asientos", "ASIDAT"),
+      Item("Asientos", "Altas/Modif. de Asientos", "ASIDAT",
+           [](Ventana1& main, const QString&) {
+             main.OpenEditingWindow(QStringLiteral("WinAsiDat1"), [&main](QWidget* parent) {
+               return journal::ASIDAT(main.session(), main.workspace(), parent);
+             });
+           }),
       Item("Asientos", "Asiento de cierre automatico", "ASICIE"),
       Item("Asientos", "Buscar Asientos Descuadrados", "ASIDESC"),
       Item("Asientos", "Listado de Asientos por concepto/importe", "ASILCONCEP1"),

@@ -12,7 +12,9 @@
 
 #include "app/ventana1_window.h"
 #include "app/verdatosprog_window.h"
+#include "accounts/account_screenshots.h"
 #include "core/session.h"
+#include "journal/journal_screenshots_window.h"
 #include "reports/screenshots.h"
 #include "ui/regfic_window.h"
 #include "ui/window_placing.h"
@@ -164,6 +166,12 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
                                            {QStringLiteral("Impresora de pruebas")}) && ok;
   ok = reports::SavePrintPreviewScreenshot(QDir(folder).filePath(QStringLiteral("PrintPreview.png"))) && ok;
   ok = reports::SaveTextPreviewScreenshot(QDir(folder).filePath(QStringLiteral("TextPreview.png"))) && ok;
+
+  QStringList saved;
+  ok = accounts::SaveAccountScreenshots(folder, &saved) && ok;
+  for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
+  for (const QString& f : journal::SaveJournalScreenshots(main.session(), main.workspace(), folder))
+    std::printf("%s\n", qPrintable(f));
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
                      QStringLiteral("Libreria no soportada"), QString(), &main);

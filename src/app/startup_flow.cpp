@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "accounts/balance_rebuild.h"
+#include "accounts/chart_template.h"
 #include "app/fatal_error.h"
 #include "app/program_icon.h"
 #include "app/screenshots.h"
@@ -52,6 +54,8 @@ int QUELVORA() {
   const core::StartupPaths paths = core::FindStartupPaths(core::SystemStartupInputs());
   core::Workspace& workspace = core::ProcessWorkspace();
   ui::InstallRetryQuestion(workspace);
+  // Regeneration recalculates the account balances after the chart.
+  accounts::InstallBalanceRebuildHook(workspace);
   const auto close_tables = [&workspace] { workspace.CLOSETABLES(); };
   InstallFatalErrorHandling(paths.error_log, close_tables);
 
@@ -74,6 +78,9 @@ int QUELVORA() {
     ui::InstallDialogs(nullptr);
     return 0;
   }
+
+  // The standard chart, so that "Grupo" works on a fresh installation.
+  accounts::EnsureChartTemplate(workspace, session.RUTAPROGRAMA);
 
   int exit_code = 0;
   {

@@ -126,7 +126,7 @@ TEST_F(Ventana1Test, MenuHoldsEveryCommandInOrder) {
 TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
   Ventana1 w(session_, workspace_);
   for (const MenuCommand& c : MainMenuCommands()) {
-    const bool built = QStringList{"BR_EMPRESA1", "BR_EMPSEL1", "RUTAPROGRED", "SALIRPROGRAMA", "W_REGFIC",
+    const bool built = QStringList{"BR_EMPRESA1", "BR_EMPSEL1", "RUTAPROGRED", "SALIRPROGRAMA", "W_REGFIC", "CUEDAT", "ASIDAT",
                                    "VERDATOSPROG"}
                            .contains(c.function);
     QAction* action = w.MenuAction(c.menu, c.caption);
@@ -134,7 +134,7 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
     EXPECT_EQ(action->isEnabled(), built) << c.caption.toStdString();
   }
   // A disabled command does nothing when asked for.
-  EXPECT_FALSE(w.RunCommand("ASIDAT"));
+  EXPECT_FALSE(w.RunCommand("ASICIE"));
   EXPECT_FALSE(w.RunCommand("NOSUCH"));
 
   const std::pair<const char*, QRect> buttons[] = {
@@ -146,20 +146,21 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
     QPushButton* b = w.ShortcutButtonNamed(name);
     ASSERT_NE(b, nullptr) << name;
     EXPECT_EQ(b->geometry(), geometry) << name;
-    EXPECT_FALSE(b->isEnabled()) << name;
+    const bool built = std::string(name) == "Bt_Cuentas" || std::string(name) == "Bt_Asientos";
+    EXPECT_EQ(b->isEnabled(), built) << name;
     EXPECT_FALSE(b->icon().isNull()) << name;  // the built-in icons
   }
 
   // Giving a command its handler enables its menu items and buttons together.
   QStringList ran;
-  w.SetCommandHandler("ASIDAT", [&](Ventana1&, const QString& arg) { ran << "ASIDAT" + arg; });
+  w.SetCommandHandler("RECDAT", [&](Ventana1&, const QString& arg) { ran << "RECDAT" + arg; });
   w.SetCommandHandler("ASILFECHA", [&](Ventana1&, const QString& arg) { ran << "ASILFECHA " + arg; });
-  EXPECT_TRUE(w.MenuAction("Asientos", "Altas/Modif. de Asientos")->isEnabled());
-  ASSERT_TRUE(w.ShortcutButtonNamed("Bt_Asientos")->isEnabled());
-  QTest::mouseClick(w.ShortcutButtonNamed("Bt_Asientos"), Qt::LeftButton);
+  EXPECT_TRUE(w.MenuAction("Recibidas", "Altas/Modif.Facturas Recibidas")->isEnabled());
+  ASSERT_TRUE(w.ShortcutButtonNamed("Bt_Recibidas")->isEnabled());
+  QTest::mouseClick(w.ShortcutButtonNamed("Bt_Recibidas"), Qt::LeftButton);
   w.MenuAction("Asientos", "Libro diario")->trigger();
   w.MenuAction("Asientos", "Listado de Asientos")->trigger();
-  EXPECT_EQ(ran, (QStringList{"ASIDAT", "ASILFECHA LIBRO", "ASILFECHA LISTADO"}));
+  EXPECT_EQ(ran, (QStringList{"RECDAT", "ASILFECHA LIBRO", "ASILFECHA LISTADO"}));
 
   // A sub-menu is enabled when one of its items is.
   const QAction* cobros = w.findChild<QMenu*>("M_Cobros de Facturas")->menuAction();

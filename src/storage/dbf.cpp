@@ -281,6 +281,18 @@ struct DbfTable::Impl {
     locked.clear();
   }
 
+  Status SetDeletionMark(char mark) {
+    Status s = CheckWritable();
+    if (!s.ok()) return s;
+    if (eof) return Status::Error(ErrorKind::kInvalidArgument, "No current record in " + path);
+    if (cur[0] != mark) {
+      BeginEdit();
+      rec[0] = mark;
+      dirty = true;
+    }
+    return Status::Ok();
+  }
+
   Status CheckWritable() const {
     if (!writable)
       return Status::Error(ErrorKind::kReadOnly, "The table " + path + " cannot be written");
@@ -841,23 +853,8 @@ Status DbfTable::SetRecord(std::string_view r) {
   return Status::Ok();
 }
 
-Status DbfTable::Delete() {
-  Impl& t = *impl_;
-  Status s = t.CheckWritable();
-  if (!s.ok()) return s;
-  if (t.eof) return Status::Error(ErrorKind::kInvalidArgument, "No current record in " + t.path);
-  if (t.cur[0] != '*') { t.BeginEdit(); t.rec[0] = '*'; t.dirty = true; }
-  return Status::Ok();
-}
-
-Status DbfTable::Recall() {
-  Impl& t = *impl_;
-  Status s = t.CheckWritable();
-  if (!s.ok()) return s;
-  if (t.eof) return Status::Error(ErrorKind::kInvalidArgument, "No current record in " + t.path);
-  if (t.cur[0] != ' ') { t.BeginEdit(); t.rec[0] = ' '; t.dirty = true; }
-  return Status::Ok();
-}
+Status DbfTable::Delete() { return impl_->SetDeletionMark('*'); }
+Status DbfTable::Recall() { return impl_->SetDeletionMark(' '); }
 
 Status DbfTable::Append() {
   Impl& t = *impl_;

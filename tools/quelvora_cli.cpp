@@ -18,7 +18,8 @@
 // whole, with a message naming its line; the other entries are posted.
 //
 // Exit status: 0 when everything was done, 1 when an entry was refused or
-// could not be posted, 2 when the command could not run at all.
+// could not be posted (or posted without moving a balance, which the balance
+// rebuild then puts right), 2 when the command could not run at all.
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -395,8 +396,10 @@ int ImportEntries(Workspace& ws, const Company& company, const QString& path) {
     }
     Out(QStringLiteral("Asiento %1 grabado (%2)").arg(r.number).arg(where));
     if (!r.message.isEmpty()) {
+      // Posted, but a balance could not be moved: the rebuild must put it right.
       QString message = r.message;
       Err(QStringLiteral("Asiento %1: ").arg(r.number) + message.replace(QLatin1Char('\n'), QStringLiteral(". ")));
+      status = kExitRefused;
     }
   }
   return status;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -51,8 +52,27 @@ bool KeepTrying(const std::function<bool()>& attempt, std::chrono::milliseconds 
   for (;;) {
     if (attempt()) return true;
     if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(500 + jitter() % 4000));
+    std::this_thread::sleep_for(std::chrono::microseconds(100 + jitter() % 900));
   }
+}
+
+// A copy that posts entry after entry (an import, a batch of invoices) would
+// take the journal back the moment it lets it go, and the others, trying now
+// and then, would wait until they gave up. So a copy that let a journal go
+// less than kFairPause ago waits out the rest of the pause before taking it
+// again: the copies waiting meanwhile get their turn.
+constexpr auto kFairPause = std::chrono::milliseconds(2);
+
+std::map<QString, Clock::time_point>& LastReleases() {
+  static std::map<QString, Clock::time_point> releases;
+  return releases;
+}
+
+void PauseAfterOwnRelease(const QString& path) {
+  const auto it = LastReleases().find(path);
+  if (it == LastReleases().end()) return;
+  const auto ready = it->second + kFairPause;
+  if (Clock::now() < ready) std::this_thread::sleep_until(ready);
 }
 
 // A table of the target's folder, reused when the workspace has it open on
@@ -127,6 +147,41 @@ QString Prepare(const Entry& entry, std::vector<PreparedLine>* out, int* bad_lin
   return QString();
 }
 
+// Reads that must see what other copies wrote. The table keeps a read-ahead
+// of the records after the one last read, and in shared use that copy can be
+// older than the file; under our own table lock the record locks do not read
+// the record again either. So each record is read afresh from the file, and
+// navigation shows deleted records meanwhile: the fresh deletion mark of each
+// record decides, never a stale one that could hide a line or show a removed
+// one.
+class FreshReads {
+ public:
+  explicit FreshReads(Table& t) : t_(t), shown_(t.cursor().show_deleted()) {
+    t_.cursor().SetShowDeleted(true);
+  }
+  ~FreshReads() { t_.cursor().SetShowDeleted(shown_); }
+  FreshReads(const FreshReads&) = delete;
+  FreshReads& operator=(const FreshReads&) = delete;
+
+  // Reads the current record again from the file; false at the end.
+  bool Refresh() { return !t_.eof() && t_.cursor().table().Refresh().ok(); }
+
+ private:
+  Table& t_;
+  bool shown_;
+};
+
+// Calls `fn` for every live line of entry `number`, in tag-1 order, each
+// freshly read and current when `fn` runs.
+void ForEachLine(Table& journal, int64_t number, const std::function<void()>& fn) {
+  FreshReads fresh(journal);
+  if (!journal.Seek(number)) return;
+  for (; !journal.eof(); journal.Skip(1)) {
+    if (!fresh.Refresh() || journal.Integer(QStringLiteral("NASI")) != number) break;
+    if (!journal.deleted()) fn();
+  }
+}
+
 // A stored line's figures, for taking its balance back.
 struct OldLine {
   uint32_t recno;
@@ -134,15 +189,12 @@ struct OldLine {
   Amount amount;  // DEBE - HABER
 };
 
-// The lines of entry `number`, from the current state of the table.
 std::vector<OldLine> CollectLines(Table& journal, int64_t number) {
   std::vector<OldLine> lines;
-  if (!journal.Seek(number)) return lines;
-  while (!journal.eof() && journal.Integer(QStringLiteral("NASI")) == number) {
+  ForEachLine(journal, number, [&] {
     lines.push_back({journal.recno(), journal.Integer(QStringLiteral("CODCTA")),
                      journal.Number(QStringLiteral("DEBE")) - journal.Number(QStringLiteral("HABER"))});
-    journal.Skip(1);
-  }
+  });
   return lines;
 }
 
@@ -227,7 +279,10 @@ class Operation {
  public:
   Operation(Workspace& ws, const JournalTarget& target) : ws_(ws), target_(target), keep_(ws) {}
   ~Operation() {
-    if (locked_) journal_->Unlock();
+    if (locked_) {
+      journal_->Unlock();
+      LastReleases()[journal_->path()] = Clock::now();
+    }
     journal_keep_.reset();
   }
   Operation(const Operation&) = delete;
@@ -248,6 +303,7 @@ class Operation {
     if (journal_->order() != 1 && !journal_->SetOrder(1))
       return Fail(result, PostingOutcome::kOpenFailed,
                   QStringLiteral("El fichero %1 no tiene el orden por numero de asiento").arg(name));
+    PauseAfterOwnRelease(journal_->path());
     if (!KeepTrying([&] { return journal_->LockTable(); }, target_.lock_wait))
       return Fail(result, PostingOutcome::kTableLocked,
                   QStringLiteral("El fichero %1 esta bloqueado por otro usuario.\n"
@@ -290,17 +346,20 @@ class Operation {
     return true;
   }
 
-  // Marks records deleted; returns how many were.
-  int DeleteRecords(const std::vector<uint32_t>& recnos, QString* error) {
+  // Marks records deleted; returns those this call deleted.
+  std::vector<uint32_t> DeleteRecords(const std::vector<uint32_t>& recnos, QString* error) {
     Table& j = *journal_;
-    int deleted = 0;
+    FreshReads fresh(j);
+    std::vector<uint32_t> deleted;
     for (uint32_t r : recnos) {
       j.GoTo(r);
-      if (j.eof() || !j.LockRecord() || !j.Delete()) {
+      // The whole record is written back with its mark: it must be the
+      // record as it is in the file.
+      if (!fresh.Refresh() || j.deleted() || !j.LockRecord() || !j.Delete()) {
         if (error && error->isEmpty()) *error = j.last_error();
         continue;
       }
-      ++deleted;
+      deleted.push_back(r);
     }
     if (!j.Commit() && error && error->isEmpty()) *error = j.last_error();
     return deleted;
@@ -347,7 +406,7 @@ void WriteEntry(Operation& op, int64_t number, const Entry& entry,
   if (!op.WriteLines(number, entry, lines, &written, &error)) {
     // Take back what this call wrote; the stored entry has not been touched.
     QString ignored;
-    op.DeleteRecords(written, &ignored);
+    (void)op.DeleteRecords(written, &ignored);
     result->outcome = PostingOutcome::kWriteFailed;
     result->message = kCannotSave + QLatin1Char('\n') + error;
     return;
@@ -357,15 +416,14 @@ void WriteEntry(Operation& op, int64_t number, const Entry& entry,
   std::vector<uint32_t> old_recnos;
   for (const OldLine& o : old) old_recnos.push_back(o.recno);
   QString delete_error;
-  result->lines_removed = op.DeleteRecords(old_recnos, &delete_error);
+  const std::vector<uint32_t> removed = op.DeleteRecords(old_recnos, &delete_error);
+  result->lines_removed = static_cast<int>(removed.size());
 
+  // A line that could not be removed keeps its effect on the balance.
   BalanceChanges changes;
   for (const PreparedLine& l : lines) changes.Add(l.account, l.debit - l.credit);
-  for (const OldLine& o : old) {
-    // A line that could not be removed keeps its effect on the balance.
-    op.journal().GoTo(o.recno);
-    if (op.journal().deleted()) changes.Add(o.account, -o.amount);
-  }
+  for (const OldLine& o : old)
+    if (std::find(removed.begin(), removed.end(), o.recno) != removed.end()) changes.Add(o.account, -o.amount);
   result->balances_missed = op.ApplyBalances(changes);
 
   if (result->lines_removed != static_cast<int>(old.size())) {
@@ -401,9 +459,12 @@ int64_t NextEntryNumber(std::optional<int64_t> last, JournalTable table, Numberi
 std::optional<int64_t> LastEntryNumber(Table& journal) {
   PositionKeeper keep(journal);
   if (journal.order() != 1 && !journal.SetOrder(1)) return std::nullopt;
-  journal.GoBottom();
-  if (journal.eof()) return std::nullopt;
-  return journal.Integer(QStringLiteral("NASI"));
+  FreshReads fresh(journal);
+  for (journal.GoBottom(); fresh.Refresh(); journal.Skip(-1)) {
+    if (!journal.deleted()) return journal.Integer(QStringLiteral("NASI"));
+    if (journal.bof()) break;
+  }
+  return std::nullopt;
 }
 
 PostingResult PostNewEntry(Workspace& ws, const JournalTarget& target, NumberingVariant variant,
@@ -486,8 +547,7 @@ std::vector<StoredLine> ReadEntry(Workspace& ws, const JournalTarget& target, in
   }
   PositionKeeper keep_position(*journal);
   if (journal->order() != 1 && !journal->SetOrder(1)) return out;
-  if (!journal->Seek(number)) return out;
-  while (!journal->eof() && journal->Integer(QStringLiteral("NASI")) == number) {
+  ForEachLine(*journal, number, [&] {
     StoredLine s;
     s.recno = journal->recno();
     s.line_number = static_cast<int>(journal->Integer(QStringLiteral("APU")));
@@ -498,8 +558,7 @@ std::vector<StoredLine> ReadEntry(Workspace& ws, const JournalTarget& target, in
     s.line.credit = journal->Number(QStringLiteral("HABER"));
     s.company = static_cast<int>(journal->Integer(QStringLiteral("NEMP")));
     out.push_back(std::move(s));
-    journal->Skip(1);
-  }
+  });
   return out;
 }
 

@@ -9,7 +9,9 @@
 // wait) from finding the number to writing the last line, so two copies of
 // the program posting at the same moment never share a number nor mix their
 // lines. Under that lock nobody else can append, lock or delete a line of the
-// table; readers (listings, browses) go on reading.
+// table; readers (listings, browses) go on reading. A copy posting entry after
+// entry leaves the journal free for a moment between them, so the others get
+// their turn instead of waiting until they give up.
 //
 // Every request is checked before anything is written: a refused request
 // leaves the tables as they were. What happened comes back in a

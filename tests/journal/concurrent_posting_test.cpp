@@ -59,9 +59,9 @@ void WaitForGo(const QString& folder) {
 // APUNTES), replaces every fifth and removes every seventh, and leaves what
 // should be stored in "expect-<id>.txt": table, number, line count, tag.
 TEST(ConcurrentPostingChild, PostsWhenStartedByTheParent) {
-  const QString spec = qEnvironmentVariable(kChildVariable);
-  if (spec.isEmpty()) GTEST_SKIP() << "run as a child of the concurrent posting tests";
-  const QStringList parts = spec.split(';');
+  const QString setting = qEnvironmentVariable(kChildVariable);
+  if (setting.isEmpty()) GTEST_SKIP() << "run as a child of the concurrent posting tests";
+  const QStringList parts = setting.split(';');
   ASSERT_EQ(parts.size(), 2);
   const QString company = parts[0];
   const int id = parts[1].toInt();

@@ -23,6 +23,7 @@ namespace tolmo::storage {
 namespace {
 
 constexpr size_t kReadAheadBytes = 64 * 1024;
+constexpr std::chrono::milliseconds kReadAheadLife(100);
 constexpr size_t kWriteBehindBytes = 4 * 1024 * 1024;
 constexpr char kEof = 0x1A;
 
@@ -122,6 +123,15 @@ struct DbfTable::Impl {
   // Read-ahead of consecutive records [ra_first, ra_first + ra_count).
   std::string ra;
   uint32_t ra_first = 0, ra_count = 0;
+  // In shared use the read-ahead only serves a pass that reads on at once:
+  // it is dropped when it grows old and whenever a lock is taken, so what is
+  // read under a lock is what the file holds.
+  std::chrono::steady_clock::time_point ra_time;
+
+  bool ReadAheadFresh() const {
+    return !shared() || std::chrono::steady_clock::now() - ra_time < kReadAheadLife;
+  }
+  void DropReadAhead() { ra_count = 0; }
 
   // Exclusive use: appended records not yet in the file, from wb_first on.
   std::string wb;
@@ -216,7 +226,7 @@ struct DbfTable::Impl {
       rec.assign(wb, static_cast<size_t>(n - wb_first) * rl, rl);
       cur = rec.data();
     } else if (ra_count && n >= ra_first && n < ra_first + ra_count &&
-               (sequential || !shared())) {
+               (sequential || !shared()) && ReadAheadFresh()) {
       cur = ra.data() + static_cast<size_t>(n - ra_first) * rl;
     } else if (sequential) {
       uint32_t last_in_file = wb.empty() ? count : wb_first - 1;
@@ -231,6 +241,7 @@ struct DbfTable::Impl {
       }
       ra_first = n;
       ra_count = static_cast<uint32_t>(static_cast<size_t>(got) / rl);
+      ra_time = std::chrono::steady_clock::now();
       cur = ra.data();
     } else {
       rec.resize(rl);
@@ -901,7 +912,10 @@ Status DbfTable::Append() {
   }
   Status result = t.ReadHeaderCount();
   uint32_t n = t.count + 1;
-  if (result.ok() && !LockRange(t.fd, kRecordLockBase - n, 1, false)) {
+  // Under a table lock the new record is covered already; locking or
+  // unlocking its byte would punch a hole in the table lock.
+  const bool own_record_lock = !t.table_locked;
+  if (result.ok() && own_record_lock && !LockRange(t.fd, kRecordLockBase - n, 1, false)) {
     result = Status::Error(ErrorKind::kLockViolation, "Cannot lock the new record of " + t.path, EAGAIN);
   }
   if (result.ok()) {
@@ -911,10 +925,12 @@ Status DbfTable::Append() {
     PutLe32(h, n);
     if (!PwriteAll(t.fd, out.data(), out.size(), t.RecordOffset(n)) || !PwriteAll(t.fd, h, 4, 4)) {
       result = OsError("Cannot write to", t.path, errno ? errno : EIO);
-      UnlockRange(t.fd, kRecordLockBase - n, 1);
-    } else {
+      if (own_record_lock) UnlockRange(t.fd, kRecordLockBase - n, 1);
+    } else if (own_record_lock) {
       t.ReleaseRecordLocks();
       t.locked.push_back(n);
+    }
+    if (result.ok()) {
       t.count = n;
       t.header.record_count = n;
       t.header_dirty = true;
@@ -965,6 +981,7 @@ bool DbfTable::LockRecord(uint32_t n) {
   if (n == 0 || n >= kRecordLockBase) return false;
   if (!LockRange(t.fd, kRecordLockBase - n, 1, false)) return false;
   t.locked.push_back(n);
+  t.DropReadAhead();
   if (!t.eof && t.recno == n) t.Load(n, false);  // assign onto what others committed
   return true;
 }
@@ -984,6 +1001,7 @@ bool DbfTable::LockTable() {
   t.ReleaseRecordLocks();
   if (!LockRange(t.fd, kTableLockOffset, kTableLockLength, false)) return false;
   t.table_locked = true;
+  t.DropReadAhead();
   t.ReadHeaderCount();
   if (!t.eof) t.Load(t.recno, false);
   return true;

@@ -200,6 +200,49 @@ TEST(DbfProcesses, AnAppendLocksItsNewRecordAgainstOthers) {
   EXPECT_EQ(Wait(child), 0);
 }
 
+TEST(DbfProcesses, WhatIsReadUnderALockIsWhatTheFileHolds) {
+  TempFolder dir;
+  const std::string path = dir.file("T.DBF");
+  ASSERT_TRUE(DbfTable::Create(path, kFields).ok());
+  auto t = Open(path, OpenMode::kShared);
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_TRUE(t->Append().ok());
+    ASSERT_TRUE(t->SetNumber(2, Decimal::FromInt(i)).ok());
+  }
+  ASSERT_TRUE(t->Commit().ok());
+  t->Unlock();
+  // A pass reads ahead past record 3 ...
+  ASSERT_TRUE(t->GoTo(1).ok());
+  ASSERT_TRUE(t->GoTo(2).ok());
+  // ... another copy changes and deletes it ...
+  pid_t child = Spawn([&] {
+    auto o = Open(path, OpenMode::kShared);
+    if (!o || !o->GoTo(3).ok() || !o->LockRecord()) return false;
+    o->SetNumber(2, Decimal::FromInt(33));
+    o->Delete();
+    bool ok = o->Commit().ok();
+    o->Unlock();
+    return ok;
+  });
+  ASSERT_EQ(Wait(child), 0);
+  // ... and under the table lock the pass goes on with the file's record.
+  ASSERT_TRUE(t->LockTable());
+  ASSERT_TRUE(t->GoTo(3).ok());
+  EXPECT_EQ(t->Number(2)->IntegerPart(), 33);
+  EXPECT_TRUE(t->deleted());
+  // Appends under the table lock leave it whole: no record of it can be
+  // locked by another copy.
+  ASSERT_TRUE(t->Append().ok());
+  ASSERT_TRUE(t->Append().ok());
+  ASSERT_TRUE(t->Commit().ok());
+  pid_t other = Spawn([&] {
+    auto o = Open(path, OpenMode::kShared);
+    return o && !o->LockRecord(6) && !o->LockRecord(7) && !o->LockRecord(1);
+  });
+  EXPECT_EQ(Wait(other), 0);
+  t->Unlock();
+}
+
 TEST(DbfProcesses, AWriterKilledWhileAppendingLeavesEveryCommittedRecordReadable) {
   TempFolder dir;
   const std::string path = dir.file("T.DBF");

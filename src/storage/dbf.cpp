@@ -23,7 +23,14 @@ namespace tolmo::storage {
 namespace {
 
 constexpr size_t kReadAheadBytes = 64 * 1024;
-constexpr std::chrono::milliseconds kReadAheadLife(100);
+constexpr int64_t kReadAheadLifeMs = 100;
+
+// A cheap monotonic clock (a few milliseconds' resolution), read once per record.
+int64_t CoarseMillis() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 constexpr size_t kWriteBehindBytes = 4 * 1024 * 1024;
 constexpr char kEof = 0x1A;
 
@@ -126,10 +133,13 @@ struct DbfTable::Impl {
   // In shared use the read-ahead only serves a pass that reads on at once:
   // it is dropped when it grows old and whenever a lock is taken, so what is
   // read under a lock is what the file holds.
-  std::chrono::steady_clock::time_point ra_time;
+  int64_t ra_time = 0;  // CoarseMillis() when filled
 
-  bool ReadAheadFresh() const {
-    return !shared() || std::chrono::steady_clock::now() - ra_time < kReadAheadLife;
+  bool ReadAheadFresh() {
+    if (!shared()) return true;
+    if (CoarseMillis() - ra_time < kReadAheadLifeMs) return true;
+    ra_count = 0;
+    return false;
   }
   void DropReadAhead() { ra_count = 0; }
 
@@ -241,7 +251,7 @@ struct DbfTable::Impl {
       }
       ra_first = n;
       ra_count = static_cast<uint32_t>(static_cast<size_t>(got) / rl);
-      ra_time = std::chrono::steady_clock::now();
+      ra_time = CoarseMillis();
       cur = ra.data();
     } else {
       rec.resize(rl);

@@ -1295,12 +1295,12 @@ struct CdxFile::Impl {
   }
 
   // Writes a whole tag from sorted entries, after the end of the file.
-  Status WriteTag(const CdxTagSpec& spec, const std::string& sorted, size_t count,
+  Status WriteTag(const CdxTagSpec& tag_spec, const std::string& sorted, size_t count,
                   uint32_t max_recno, uint32_t* header_offset) {
-    const int kl = spec.key_length;
+    const int kl = tag_spec.key_length;
     const size_t w = static_cast<size_t>(kl) + 4;
-    const uint8_t fill = spec.type == KeyType::kCharacter ? ' ' : 0;
-    const bool collated = spec.type == KeyType::kCharacter;
+    const uint8_t fill = tag_spec.type == KeyType::kCharacter ? ' ' : 0;
+    const bool collated = tag_spec.type == KeyType::kCharacter;
     const int nb = EntryBytes(kl, max_recno);
     auto key_at = [&](size_t i) { return reinterpret_cast<const uint8_t*>(sorted.data()) + i * w; };
     auto recno_at = [&](size_t i) { return Be32(key_at(i) + kl); };
@@ -1404,12 +1404,12 @@ struct CdxFile::Impl {
     h[15] = kSignature;
     PutLe16(h + 16, kHeaderSize);
     PutLe16(h + 18, kCdxPageSize);
-    const uint16_t key_len = static_cast<uint16_t>(spec.expression.size() + 1);
+    const uint16_t key_len = static_cast<uint16_t>(tag_spec.expression.size() + 1);
     PutLe16(h + 504, key_len);  // FOR expression: empty, after the key
     PutLe16(h + 506, 1);
     PutLe16(h + 508, 0);
     PutLe16(h + 510, key_len);
-    std::memcpy(h + 512, spec.expression.data(), spec.expression.size());
+    std::memcpy(h + 512, tag_spec.expression.data(), tag_spec.expression.size());
 
     if (!PwriteAll(fd, out.data(), out.size(), static_cast<off_t>(header)))
       return IoError("Cannot write to");
@@ -1523,24 +1523,24 @@ void CdxFile::SetKeyType(int tag, KeyType type) {
 
 KeyType CdxFile::key_type(int tag) const { return impl_->T(tag).type; }
 
-Status CdxFile::AddTag(const CdxTagSpec& spec, std::string_view keys,
+Status CdxFile::AddTag(const CdxTagSpec& tag_spec, std::string_view keys,
                        const std::vector<uint32_t>& recnos, uint32_t max_recno) {
   Impl& m = *impl_;
-  std::string name = UpperAscii(spec.name);
+  std::string name = UpperAscii(tag_spec.name);
   bool name_ok = !name.empty() && name.size() <= kTagNameLength && !(name[0] >= '0' && name[0] <= '9');
   for (char c : name)
     name_ok = name_ok && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_');
   if (!name_ok)
-    return Status::Error(ErrorKind::kInvalidArgument, "Bad tag name \"" + spec.name + "\" for " + m.path);
+    return Status::Error(ErrorKind::kInvalidArgument, "Bad tag name \"" + tag_spec.name + "\" for " + m.path);
   if (FindTag(name) >= 0)
     return Status::Error(ErrorKind::kInvalidArgument, "The index file " + m.path +
                                                           " already has a tag " + name);
-  const int kl = spec.key_length;
+  const int kl = tag_spec.key_length;
   if (kl < 1 || kl > kCdxMaxKeyLength ||
-      (spec.type != KeyType::kCharacter && kl != kNumericKeyLength))
+      (tag_spec.type != KeyType::kCharacter && kl != kNumericKeyLength))
     return Status::Error(ErrorKind::kInvalidArgument, "Bad key length for tag " + name);
-  if (spec.expression.empty() || spec.expression.size() + 2 > 512 ||
-      spec.expression.find('\0') != std::string::npos)
+  if (tag_spec.expression.empty() || tag_spec.expression.size() + 2 > 512 ||
+      tag_spec.expression.find('\0') != std::string::npos)
     return Status::Error(ErrorKind::kInvalidArgument, "Bad key expression for tag " + name);
   const size_t count = recnos.size();
   if (keys.size() != count * static_cast<size_t>(kl))
@@ -1554,7 +1554,7 @@ Status CdxFile::AddTag(const CdxTagSpec& spec, std::string_view keys,
   for (size_t i = 0; i < count; ++i) {
     uint8_t* e = reinterpret_cast<uint8_t*>(entries.data()) + i * w;
     std::memcpy(e, keys.data() + i * kl, kl);
-    if (spec.type == KeyType::kCharacter) BytesToWeights(e, kl);
+    if (tag_spec.type == KeyType::kCharacter) BytesToWeights(e, kl);
     PutBe32(e + kl, recnos[i]);
   }
   struct Item {
@@ -1583,7 +1583,7 @@ Status CdxFile::AddTag(const CdxTagSpec& spec, std::string_view keys,
   Status s = m.Begin();
   if (!s.ok()) return s;
   uint32_t header = 0;
-  s = m.WriteTag(spec, sorted, count, max_recno, &header);
+  s = m.WriteTag(tag_spec, sorted, count, max_recno, &header);
   if (s.ok()) {
     std::string dkey = name;
     dkey.resize(kTagNameLength, ' ');
@@ -1595,11 +1595,11 @@ Status CdxFile::AddTag(const CdxTagSpec& spec, std::string_view keys,
     TagState t;
     t.index = static_cast<int>(m.tags.size());
     t.info.name = name;
-    t.info.expression = spec.expression;
+    t.info.expression = tag_spec.expression;
     t.info.key_length = kl;
     t.info.header_offset = header;
-    t.type = spec.type;
-    t.collated = spec.type == KeyType::kCharacter;
+    t.type = tag_spec.type;
+    t.collated = tag_spec.type == KeyType::kCharacter;
     t.fill = t.collated ? ' ' : 0;
     t.root_known = false;
     m.tags.push_back(std::move(t));

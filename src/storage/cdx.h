@@ -111,7 +111,7 @@ class CdxFile {
   // Sorts, then writes leaves and upper levels bottom-up. Fails with
   // kInvalidArgument for a bad name, key length or expression, or a tag name
   // already in the bag.
-  Status AddTag(const CdxTagSpec& spec, std::string_view keys,
+  Status AddTag(const CdxTagSpec& tag_spec, std::string_view keys,
                 const std::vector<uint32_t>& recnos, uint32_t max_recno);
 
   // Navigation. Each call takes the shared lock for its duration (shared use).

@@ -197,8 +197,8 @@ Status Cursor::CreateIndex(const std::string& cdx_path, const std::vector<TagDef
       s = Status::Error(ErrorKind::kInvalidArgument, "Building " + cdx_path + " was cancelled");
     if (!s.ok()) return s;
     keys.resize(recnos.size() * kl);
-    CdxTagSpec spec{defs[static_cast<size_t>(k)].name, e.text(), e.type(), e.key_length()};
-    s = bag->AddTag(spec, keys, recnos, total);
+    CdxTagSpec tag_spec{defs[static_cast<size_t>(k)].name, e.text(), e.type(), e.key_length()};
+    s = bag->AddTag(tag_spec, keys, recnos, total);
     if (!s.ok()) return s;
   }
   s = bag->Flush();

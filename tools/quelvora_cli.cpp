@@ -35,6 +35,7 @@
 #include "accounts/account_master.h"
 #include "core/company_registry.h"
 #include "core/workspace.h"
+#include "journal/entry_csv.h"
 #include "journal/period_totals.h"
 #include "journal/posting.h"
 
@@ -68,34 +69,6 @@ int Usage(const QString& problem) {
   if (!problem.isEmpty()) Err(problem);
   Err(QString::fromLatin1(kUsage));
   return kExitUsage;
-}
-
-// A date written exactly as dd-mm-yyyy.
-std::optional<QDate> ParseDate(const QString& text) {
-  static const QRegularExpression form(QStringLiteral("^(\\d{2})-(\\d{2})-(\\d{4})$"));
-  const auto m = form.match(text);
-  if (!m.hasMatch()) return std::nullopt;
-  const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-  if (!d.isValid()) return std::nullopt;
-  return d;
-}
-
-// An amount of the file: an optional minus sign, digits, and at most two
-// decimals after a point or a comma; no thousands separators. Empty is 0.
-std::optional<Amount> ParseAmount(const QString& text) {
-  if (text.isEmpty()) return Amount();
-  static const QRegularExpression form(QStringLiteral("^-?\\d{1,10}([.,]\\d{1,2})?$"));
-  if (!form.match(text).hasMatch()) return std::nullopt;
-  QString plain = text;
-  plain.replace(QLatin1Char(','), QLatin1Char('.'));
-  return Amount::Parse(plain.toStdString());
-}
-
-// An account code as typed in the program: digits, or the short form with a
-// point or a comma between the plan part and the own number.
-bool IsTypedCode(const QString& text) {
-  static const QRegularExpression form(QStringLiteral("^(\\d{1,8}|\\d{0,8}[.,]\\d{1,8})$"));
-  return form.match(text).hasMatch();
 }
 
 // --- The company -------------------------------------------------------------
@@ -140,251 +113,56 @@ std::optional<Company> FindCompany(Workspace& ws, const QString& program_folder,
   return Company{program_folder, found, number};
 }
 
-// --- CSV reading --------------------------------------------------------------
+// --- Importing entries --------------------------------------------------------
 
-struct CsvLine {
-  int number = 0;  // line of the file, 1-based
-  QStringList fields;
-};
-
-// Splits one line by `delimiter`, honouring quotes ("" inside quotes is one
-// quote). False, with *error set, on a quote left open or text after a
-// closing quote.
-bool SplitLine(const QString& line, QChar delimiter, QStringList* fields, QString* error) {
-  fields->clear();
-  QString field;
-  bool quoted = false, was_quoted = false;
-  for (qsizetype i = 0; i < line.size(); ++i) {
-    const QChar c = line.at(i);
-    if (quoted) {
-      if (c == QLatin1Char('"')) {
-        if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
-          field += c;
-          ++i;
-        } else {
-          quoted = false;
-        }
-      } else {
-        field += c;
-      }
-      continue;
+// The reasons for refusing an account column, as the import states them.
+journal::AccountLookup ChartLookup(Workspace& ws, const Company& company) {
+  return [&ws, &company](const QString& typed, QString* why) -> std::optional<int64_t> {
+    const int64_t code = tolmo::accounts::PCODCTA1(typed);
+    tolmo::core::Table* cuentas = code <= 0 ? nullptr
+                                            : ws.ABRIRDBF(QStringLiteral("CUENTAS"), QString(), QString(),
+                                                          QStringLiteral("shared"), company.folder, 1);
+    if (cuentas == nullptr || !cuentas->Seek(code)) {
+      *why = QStringLiteral("la cuenta %1 no existe en el plan de cuentas").arg(code);
+      return std::nullopt;
     }
-    if (c == delimiter) {
-      fields->push_back(was_quoted ? field : field.trimmed());
-      field.clear();
-      was_quoted = false;
-    } else if (c == QLatin1Char('"')) {
-      if (was_quoted || !field.trimmed().isEmpty()) {
-        *error = QStringLiteral("comillas en medio de una columna");
-        return false;
-      }
-      field.clear();
-      quoted = was_quoted = true;
-    } else if (was_quoted) {
-      if (!c.isSpace()) {
-        *error = QStringLiteral("texto detras de las comillas de cierre");
-        return false;
-      }
-    } else {
-      field += c;
-    }
-  }
-  if (quoted) {
-    *error = QStringLiteral("comillas sin cerrar");
-    return false;
-  }
-  fields->push_back(was_quoted ? field : field.trimmed());
-  return true;
+    return code;
+  };
 }
-
-bool IsBlank(const QStringList& fields) {
-  for (const QString& f : fields)
-    if (!f.isEmpty()) return false;
-  return true;
-}
-
-// One entry of the file as read: its lines, or the reason it is refused.
-struct FileEntry {
-  int first_line = 0, last_line = 0;
-  journal::Entry entry;
-  QString refusal;  // empty when the entry can be posted
-};
-
-class ImportReader {
- public:
-  ImportReader(Workspace& ws, const Company& company) : ws_(ws), company_(company) {}
-
-  // Reads the whole file; false (with *error) when it cannot be read at all.
-  bool Read(const QString& path, std::vector<FileEntry>* entries, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      *error = QStringLiteral("No se puede leer el fichero %1").arg(QDir::toNativeSeparators(path));
-      return false;
-    }
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decode(bytes);
-    if (decode.hasError()) {
-      *error = QStringLiteral("El fichero %1 no esta en UTF-8").arg(QDir::toNativeSeparators(path));
-      return false;
-    }
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-
-    QChar delimiter;
-    FileEntry current;
-    auto finish = [&] {
-      if (current.first_line != 0) {
-        Check(&current);
-        entries->push_back(std::move(current));
-      }
-      current = FileEntry();
-    };
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-      const int number = static_cast<int>(i) + 1;
-      QString line = lines.at(i);
-      if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-      if (line.trimmed().isEmpty()) {
-        finish();
-        continue;
-      }
-      if (delimiter.isNull() && !ChooseDelimiter(line, &delimiter)) {
-        *error = QStringLiteral("Linea %1: se esperaban 5 columnas (fecha, cuenta, texto, debe, haber) "
-                                "separadas por comas o por puntos y coma")
-                     .arg(number);
-        return false;
-      }
-      QStringList fields;
-      QString problem;
-      const bool split = SplitLine(line, delimiter, &fields, &problem);
-      if (split && IsBlank(fields)) {
-        finish();
-        continue;
-      }
-      if (current.first_line == 0) current.first_line = number;
-      current.last_line = number;
-      if (!current.refusal.isEmpty()) continue;
-      if (!split) {
-        current.refusal = QStringLiteral("Linea %1: %2").arg(number).arg(problem);
-        continue;
-      }
-      AddLine(number, fields, &current);
-    }
-    finish();
-    return true;
-  }
-
- private:
-  // The delimiter that splits the first line into five columns.
-  static bool ChooseDelimiter(const QString& line, QChar* delimiter) {
-    int fitting = 0;
-    for (QChar d : {QLatin1Char(','), QLatin1Char(';')}) {
-      QStringList fields;
-      QString ignored;
-      if (SplitLine(line, d, &fields, &ignored) && fields.size() == 5) {
-        *delimiter = d;
-        ++fitting;
-      }
-    }
-    return fitting == 1;
-  }
-
-  void AddLine(int number, const QStringList& fields, FileEntry* e) {
-    auto refuse = [&](const QString& why) { e->refusal = QStringLiteral("Linea %1: %2").arg(number).arg(why); };
-    if (fields.size() != 5) {
-      refuse(QStringLiteral("tiene %1 columnas y debe tener 5 (fecha, cuenta, texto, debe, haber)")
-                 .arg(fields.size()));
-      return;
-    }
-    const auto date = ParseDate(fields[0]);
-    if (!date) {
-      refuse(QStringLiteral("la fecha \"%1\" no es valida (dd-mm-aaaa)").arg(fields[0]));
-      return;
-    }
-    if (e->entry.lines.empty()) {
-      e->entry.date = *date;
-    } else if (*date != e->entry.date) {
-      refuse(QStringLiteral("la fecha %1 no es la del asiento (%2); separe los asientos con una linea en blanco")
-                 .arg(fields[0], e->entry.date.toString(QStringLiteral("dd-MM-yyyy"))));
-      return;
-    }
-    if (!IsTypedCode(fields[1])) {
-      refuse(QStringLiteral("la cuenta \"%1\" no es valida").arg(fields[1]));
-      return;
-    }
-    const int64_t code = tolmo::accounts::PCODCTA1(fields[1]);
-    if (!AccountExists(code)) {
-      refuse(QStringLiteral("la cuenta %1 no existe en el plan de cuentas").arg(code));
-      return;
-    }
-    QString bad;
-    if (!tolmo::core::FieldFromText(fields[2], &bad)) {
-      refuse(QStringLiteral("el caracter \"%1\" del texto no se puede guardar").arg(bad));
-      return;
-    }
-    const auto debit = ParseAmount(fields[3]);
-    if (!debit) {
-      refuse(QStringLiteral("el importe del debe \"%1\" no es valido").arg(fields[3]));
-      return;
-    }
-    const auto credit = ParseAmount(fields[4]);
-    if (!credit) {
-      refuse(QStringLiteral("el importe del haber \"%1\" no es valido").arg(fields[4]));
-      return;
-    }
-    if (e->entry.lines.size() >= static_cast<size_t>(journal::kLastLineNumber)) {
-      refuse(QStringLiteral("el asiento tiene mas de %1 lineas").arg(journal::kLastLineNumber));
-      return;
-    }
-    e->entry.lines.push_back({code, fields[2], *debit, *credit});
-  }
-
-  void Check(FileEntry* e) {
-    e->entry.company = company_.number;
-    if (!e->refusal.isEmpty()) return;
-    Amount debit, credit;
-    for (const journal::JournalLine& l : e->entry.lines) {
-      debit += l.debit;
-      credit += l.credit;
-    }
-    if (debit != credit)
-      e->refusal = QStringLiteral("Lineas %1 a %2: el asiento esta descuadrado (debe %3, haber %4)")
-                       .arg(e->first_line)
-                       .arg(e->last_line)
-                       .arg(QString::fromStdString(debit.ToString(2)),
-                            QString::fromStdString(credit.ToString(2)));
-  }
-
-  bool AccountExists(int64_t code) {
-    if (code <= 0) return false;
-    tolmo::core::Table* cuentas =
-        ws_.ABRIRDBF(QStringLiteral("CUENTAS"), QString(), QString(), QStringLiteral("shared"), company_.folder, 1);
-    return cuentas != nullptr && cuentas->Seek(code);
-  }
-
-  Workspace& ws_;
-  const Company& company_;
-};
 
 int ImportEntries(Workspace& ws, const Company& company, const QString& path) {
-  std::vector<FileEntry> entries;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Err(QStringLiteral("No se puede leer el fichero %1").arg(QDir::toNativeSeparators(path)));
+    return kExitUsage;
+  }
+  std::vector<journal::CsvEntry> entries;
   QString error;
-  if (!ImportReader(ws, company).Read(path, &entries, &error)) {
-    Err(error);
+  if (!journal::ReadEntryCsv(file.readAll(), ChartLookup(ws, company), journal::kLastLineNumber, &entries,
+                             &error)) {
+    if (error.startsWith(QLatin1String("Linea"))) {
+      Err(error);
+    } else {
+      Err(QStringLiteral("El fichero %1 %2").arg(QDir::toNativeSeparators(path), error));
+    }
     return kExitUsage;
   }
   int status = kExitOk;
   journal::JournalTarget target;
   target.folder = company.folder;
-  for (const FileEntry& e : entries) {
+  for (const journal::CsvEntry& e : entries) {
     const QString where = QStringLiteral("lineas %1 a %2").arg(e.first_line).arg(e.last_line);
     if (!e.refusal.isEmpty()) {
       Err(e.refusal + QStringLiteral(". Asiento de las ") + where + QStringLiteral(" no grabado"));
       status = kExitRefused;
       continue;
     }
+    journal::Entry entry;
+    entry.date = e.date;
+    entry.company = company.number;
+    for (const journal::CsvEntryLine& l : e.lines) entry.lines.push_back({l.account, l.text, l.debit, l.credit});
     const journal::PostingResult r =
-        journal::PostNewEntry(ws, target, journal::NumberingVariant::kDocument, e.entry);
+        journal::PostNewEntry(ws, target, journal::NumberingVariant::kDocument, entry);
     if (!r.ok()) {
       QString message = r.message;
       message.replace(QLatin1Char('\n'), QStringLiteral(": "));
@@ -488,7 +266,7 @@ int Run(const QStringList& args) {
       if (i + 1 >= rest.size()) return Usage(QStringLiteral("Falta el valor de ") + a);
       const QString value = rest.at(++i);
       if (a == QLatin1String("--desde") || a == QLatin1String("--hasta")) {
-        const auto d = ParseDate(value);
+        const auto d = journal::ParseCsvDate(value);
         if (!d) return Usage(QStringLiteral("La fecha \"%1\" no es valida (dd-mm-aaaa)").arg(value));
         (a == QLatin1String("--desde") ? from : to) = d;
       } else if (a == QLatin1String("--nivel")) {

@@ -1,0 +1,54 @@
+// The text file of journal entries that the command line imports: lines of
+// date (dd-mm-yyyy), account as typed in the program, line text, debit and
+// credit, separated by commas or semicolons (the same in the whole file) and
+// optionally quoted; a blank line ends an entry. UTF-8, with or without BOM.
+//
+// Reading only checks the file's own rules (columns, dates, amounts, texts
+// the tables can hold, one date per entry, balance); which accounts exist is
+// asked of the caller. It touches no table, so it can read any file safely.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/field_values.h"
+
+namespace tolmo::journal {
+
+struct CsvEntryLine {
+  int64_t account = 0;
+  QString text;
+  core::Amount debit, credit;
+};
+
+// One entry of the file, or the reason it is refused (naming its line).
+struct CsvEntry {
+  int first_line = 0, last_line = 0;  // lines of the file, 1-based
+  QDate date;
+  std::vector<CsvEntryLine> lines;
+  QString refusal;  // empty when the entry can be posted
+};
+
+// The account code an account column names, or nullopt with *why set ("la
+// cuenta 43000099 no existe en el plan de cuentas"). Called only with texts
+// that have the form of a typed code.
+using AccountLookup = std::function<std::optional<int64_t>(const QString& typed, QString* why)>;
+
+// Reads a whole file. False, with *error, when the file as a whole cannot be
+// read (not UTF-8, or a first line that is not five columns). Entries longer
+// than `max_lines` lines are refused.
+bool ReadEntryCsv(const QByteArray& bytes, const AccountLookup& account, int max_lines,
+                  std::vector<CsvEntry>* entries, QString* error);
+
+// The pieces, for the command line's other uses and for tests.
+std::optional<QDate> ParseCsvDate(const QString& text);      // dd-mm-yyyy exactly
+std::optional<core::Amount> ParseCsvAmount(const QString& text);  // -digits[.,]dd; empty is 0
+bool IsTypedAccountCode(const QString& text);                // "43000001", "430.1", ".5"
+bool SplitCsvLine(const QString& line, QChar delimiter, QStringList* fields, QString* error);
+
+}  // namespace tolmo::journal

@@ -139,19 +139,21 @@ void TPRINTBASE::printdata(double row, double col, const PrintValue& value, cons
   printdatax(t);
 }
 
+void TPRINTBASE::ToDrawingCorners(double* row1, double* col1, double* row2, double* col2) {
+  if (!UsesMillimetreGeometry()) return;
+  SetGridFactors(nfontsize);
+  if (cunits == QLatin1String("MM")) return;
+  *row1 = GridRow(*row1);
+  *row2 = GridRow(*row2);
+  *col1 = GridCol(*col1);
+  *col2 = GridCol(*col2);
+}
+
 void TPRINTBASE::printimage(double row1, double col1, double row2, double col2,
                             const QString& file) {
   if (exit) return;
   ImageItem i{row1, col1, row2, col2, file};
-  if (UsesMillimetreGeometry()) {
-    SetGridFactors(nfontsize);
-    if (cunits != QLatin1String("MM")) {
-      i.row1 = GridRow(row1);
-      i.row2 = GridRow(row2);
-      i.col1 = GridCol(col1);
-      i.col2 = GridCol(col2);
-    }
-  }
+  ToDrawingCorners(&i.row1, &i.col1, &i.row2, &i.col2);
   printimagex(i);
 }
 
@@ -159,15 +161,7 @@ void TPRINTBASE::printline(double row1, double col1, double row2, double col2,
                            std::optional<QColor> color, std::optional<double> pen) {
   if (exit) return;
   LineItem l{row1, col1, row2, col2, color.value_or(acolor), pen.value_or(nwpen)};
-  if (UsesMillimetreGeometry()) {
-    SetGridFactors(nfontsize);
-    if (cunits != QLatin1String("MM")) {
-      l.row1 = GridRow(row1);
-      l.row2 = GridRow(row2);
-      l.col1 = GridCol(col1);
-      l.col2 = GridCol(col2);
-    }
-  }
+  ToDrawingCorners(&l.row1, &l.col1, &l.row2, &l.col2);
   printlinex(l);
 }
 
@@ -177,15 +171,7 @@ void TPRINTBASE::printrectangle(double row1, double col1, double row2, double co
   if (exit) return;
   RectItem r{row1, col1, row2, col2, color.value_or(acolor), pen.value_or(nwpen),
              fill.value_or(QColor(255, 255, 255))};
-  if (UsesMillimetreGeometry()) {
-    SetGridFactors(nfontsize);
-    if (cunits != QLatin1String("MM")) {
-      r.row1 = GridRow(row1);
-      r.row2 = GridRow(row2);
-      r.col1 = GridCol(col1);
-      r.col2 = GridCol(col2);
-    }
-  }
+  ToDrawingCorners(&r.row1, &r.col1, &r.row2, &r.col2);
   printrectanglex(r);
 }
 
@@ -193,15 +179,7 @@ void TPRINTBASE::printroundrectangle(double row1, double col1, double row2, doub
                                      std::optional<QColor> color, std::optional<double> pen) {
   if (exit) return;
   LineItem l{row1, col1, row2, col2, color.value_or(acolor), pen.value_or(nwpen)};
-  if (UsesMillimetreGeometry()) {
-    SetGridFactors(nfontsize);
-    if (cunits != QLatin1String("MM")) {
-      l.row1 = GridRow(row1);
-      l.row2 = GridRow(row2);
-      l.col1 = GridCol(col1);
-      l.col2 = GridCol(col2);
-    }
-  }
+  ToDrawingCorners(&l.row1, &l.col1, &l.row2, &l.col2);
   printroundrectanglex(l);
 }
 

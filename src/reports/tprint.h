@@ -204,6 +204,8 @@ class TPRINTBASE {
   void SetGridFactors(double font_size);
   double GridRow(double row) const { return row * nmver + nvfij; }
   double GridCol(double col) const { return col * nmhor + 2 * nhfij; }
+  // The corners of a line, rectangle or picture in the kind's own units.
+  void ToDrawingCorners(double* row1, double* col1, double* row2, double* col2);
 };
 
 // A new print object of the output kind named by `kind`, compared in upper

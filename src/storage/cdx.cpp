@@ -938,6 +938,18 @@ struct CdxFile::Impl {
     return Status::Ok();
   }
 
+  // One entry forward or back under the read lock; off the entries on failure.
+  Status Step(int tag, CdxPosition* pos, bool forward) {
+    if (!pos->on_entry()) return Status::Ok();
+    Status s = TrimCache();
+    if (s.ok()) s = ReadLock();
+    if (!s.ok()) return s;
+    s = forward ? StepNext(tag, pos) : StepPrev(tag, pos);
+    Unlock();
+    if (!s.ok()) ClearPos(pos);
+    return s;
+  }
+
   Status StepNext(int tag, CdxPosition* pos) {
     Loc loc;
     bool exact, end;
@@ -1639,29 +1651,8 @@ Status CdxFile::Last(int tag, CdxPosition* pos) {
   return s;
 }
 
-Status CdxFile::Next(int tag, CdxPosition* pos) {
-  Impl& m = *impl_;
-  if (!pos->on_entry()) return Status::Ok();
-  Status s = m.TrimCache();
-  if (s.ok()) s = m.ReadLock();
-  if (!s.ok()) return s;
-  s = m.StepNext(tag, pos);
-  m.Unlock();
-  if (!s.ok()) Impl::ClearPos(pos);
-  return s;
-}
-
-Status CdxFile::Prev(int tag, CdxPosition* pos) {
-  Impl& m = *impl_;
-  if (!pos->on_entry()) return Status::Ok();
-  Status s = m.TrimCache();
-  if (s.ok()) s = m.ReadLock();
-  if (!s.ok()) return s;
-  s = m.StepPrev(tag, pos);
-  m.Unlock();
-  if (!s.ok()) Impl::ClearPos(pos);
-  return s;
-}
+Status CdxFile::Next(int tag, CdxPosition* pos) { return impl_->Step(tag, pos, /*forward=*/true); }
+Status CdxFile::Prev(int tag, CdxPosition* pos) { return impl_->Step(tag, pos, /*forward=*/false); }
 
 Status CdxFile::Seek(int tag, std::string_view key, bool last, CdxPosition* pos, bool* found) {
   Impl& m = *impl_;

@@ -182,19 +182,24 @@ bool Table::Append() {
 bool Table::LockRecord() {
   if (Closed()) return false;
   if (cursor_->eof()) return Fail(QStringLiteral("No hay registro que bloquear en ") + alias_);
-  if (cursor_->table().LockRecord()) return true;
+  Status s = cursor_->table().LockRecord();
+  if (s.ok()) return true;
+  if (s.kind() != storage::ErrorKind::kLockViolation) return Check(s);
   return Fail(QStringLiteral("Registro bloqueado por otro usuario en ") + alias_);
 }
 
 bool Table::LockTable() {
   if (Closed()) return false;
-  if (cursor_->table().LockTable()) return true;
+  Status s = cursor_->table().LockTable();
+  if (s.ok()) return true;
+  if (s.kind() != storage::ErrorKind::kLockViolation) return Check(s);
   return Fail(QStringLiteral("Fichero bloqueado por otro usuario: ") + alias_);
 }
 
 void Table::Unlock() {
   if (Closed()) return;
-  cursor_->table().Unlock();
+  // The locks go in any case; a failed write of the record is kept for last_error().
+  (void)Check(cursor_->table().Unlock());
 }
 bool Table::Commit() {
   if (Closed()) return false;

@@ -1,5 +1,6 @@
 #include "storage/cdx.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 
 #include "storage/collation.h"
+#include "storage/fault_point.h"
+#include "storage/file_io.h"
 #include "storage/file_lock.h"
 
 namespace tolmo::storage {
@@ -35,24 +38,14 @@ constexpr uint8_t kTagOptions = 0x60;  // compact compound tag
 constexpr uint8_t kOptionUnique = 0x01;
 constexpr uint8_t kOptionFor = 0x08;
 constexpr uint8_t kSignature = 0x01;
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint32_t Be32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-void PutLe16(uint8_t* p, uint16_t v) {
-  p[0] = v & 0xFF;
-  p[1] = (v >> 8) & 0xFF;
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = (v >> (8 * i)) & 0xFF;
-}
-void PutBe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = (v >> (24 - 8 * i)) & 0xFF;
-}
+// Set in the reserved bytes of the file header while pages are rewritten in
+// place and cleared once all are written: a bag found with it was left half
+// written (a process killed, a disk that failed) and must be rebuilt. New
+// pages at the end of the file go out before it is set, so a full disk is
+// met while the bag is still whole.
+// (Bytes 20-23 hold the other programs' signature; 24-27 are zero in their files.)
+constexpr int kUpdateMarkOffset = 24;
+constexpr char kUpdateMark[4] = {'U', 'P', 'D', '!'};
 
 int BitWidth(uint64_t v) {
   int n = 0;
@@ -61,45 +54,6 @@ int BitWidth(uint64_t v) {
     v >>= 1;
   }
   return n;
-}
-
-bool PreadAll(int fd, void* buf, size_t n, off_t off) {
-  auto* p = static_cast<char*>(buf);
-  while (n > 0) {
-    ssize_t r = ::pread(fd, p, n, off);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-    off += r;
-  }
-  return true;
-}
-
-bool PwriteAll(int fd, const void* buf, size_t n, off_t off) {
-  auto* p = static_cast<const char*>(buf);
-  while (n > 0) {
-    ssize_t r = ::pwrite(fd, p, n, off);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-    off += r;
-  }
-  return true;
-}
-
-Status OsError(const std::string& what, const std::string& path, int err) {
-  ErrorKind kind = ErrorKind::kIoError;
-  switch (err) {
-    case ENOENT: kind = ErrorKind::kFileNotFound; break;
-    case ENOTDIR: kind = ErrorKind::kPathNotFound; break;
-    case EACCES:
-    case EPERM:
-    case EROFS: kind = ErrorKind::kAccessDenied; break;
-    default: break;
-  }
-  return Status::Error(kind, what + " " + path + ": " + std::strerror(err), err);
 }
 
 // Bytes per leaf entry for a key length and a largest record number: the
@@ -114,13 +68,6 @@ int EntryBytes(int key_length, uint32_t max_recno) {
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
   return s;
-}
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 }  // namespace
@@ -326,6 +273,7 @@ inline int CompareEntry(const uint8_t* ka, uint32_t ra, const uint8_t* kb, uint3
 
 struct CdxFile::Impl {
   std::string path;
+  std::string install_path;  // while a new bag is built beside it: where it goes
   int fd = -1;
   OpenMode mode = OpenMode::kShared;
   uint64_t file_size = 0;
@@ -348,7 +296,8 @@ struct CdxFile::Impl {
   bool write_locked = false;
   int update_depth = 0;
   bool update_changed = false;
-  Status broken;  // set when an update failed half-way in exclusive use
+  Status update_failure;  // the first failure inside the current update group
+  Status broken;  // set when an update failed half-way in exclusive use, or the bag was left half written
 
   ~Impl() {
     if (fd >= 0) ::close(fd);
@@ -368,11 +317,21 @@ struct CdxFile::Impl {
 
   // --- locks and change detection -------------------------------------------
 
+  // The free-list head, the change counter and the update mark, in one read.
   Status ReadHeaderValues(uint32_t* free, uint32_t* count) {
-    uint8_t b[8];
-    if (!PreadAll(fd, b, 8, 4)) return IoError("Cannot read the header of");
+    uint8_t b[kUpdateMarkOffset + sizeof kUpdateMark - 4];
+    if (!PreadAll(fd, b, sizeof b, 4)) {
+      if (errno) return IoError("Cannot read the header of");
+      struct stat st;
+      return Corrupt(::fstat(fd, &st) == 0 && st.st_size == 0 ? "the file is empty"
+                                                              : "the file is too short");
+    }
     *free = Le32(b);
     *count = Le32(b + 4);
+    if (std::memcmp(b + kUpdateMarkOffset - 4, kUpdateMark, sizeof kUpdateMark) == 0) {
+      broken = HalfWritten();
+      return broken;
+    }
     return Status::Ok();
   }
 
@@ -390,6 +349,12 @@ struct CdxFile::Impl {
     dir.root_known = false;
     for (TagState& t : tags) t.root_known = false;
     ++epoch;
+  }
+
+  Status HalfWritten() const {
+    return Status::Error(ErrorKind::kCorrupt, "The index file " + path +
+                                                  " was left half written by an update that did not "
+                                                  "finish; rebuild it (repair or regenerate the table)");
   }
 
   // Other processes' changes show in the free-list head and change counter.
@@ -653,8 +618,16 @@ struct CdxFile::Impl {
     }
   }
 
-  Status WriteDirty() {
-    uint8_t buf[kCdxPageSize];
+  // Writes what changed: first the pages past the end of the file as it is
+  // on disk (a full disk fails there, and the file is cut back, leaving the
+  // bag as it was), then, under the update mark, the pages rewritten in
+  // place, the freed pages, the roots and the file header (with the change
+  // counter when `bump_counter`). A failure after the mark is set leaves the
+  // bag marked half written for every process.
+  Status WriteDirty(bool bump_counter = false) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return IoError("Cannot read the size of");
+    const uint64_t disk_end = static_cast<uint64_t>(st.st_size);
     std::vector<Page*> dirty;
     for (uint32_t off : dirty_pages) {
       Page* p = cache.Get(off);
@@ -664,43 +637,103 @@ struct CdxFile::Impl {
     std::sort(dirty.begin(), dirty.end(),
               [](const Page* a, const Page* b) { return a->offset < b->offset; });
     dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    auto appended = [&](uint32_t off) { return off + uint64_t{kCdxPageSize} > disk_end; };
+
     // Neighbouring pages go out in one write.
     constexpr size_t kRun = 64;
     std::vector<uint8_t> run(kRun * kCdxPageSize);
-    for (size_t i = 0; i < dirty.size();) {
-      size_t n = 0;
-      const uint32_t first = dirty[i]->offset;
-      while (i < dirty.size() && n < kRun &&
-             dirty[i]->offset == first + n * static_cast<uint32_t>(kCdxPageSize)) {
-        Page* p = dirty[i];
-        if (!Encode(T(p->tag), *p, run.data() + n * kCdxPageSize))
-          return Corrupt("page " + std::to_string(p->offset) + " overfull");
-        ++n;
-        ++i;
+    auto write_pages = [&](bool at_end) -> Status {
+      for (size_t i = 0; i < dirty.size();) {
+        if (appended(dirty[i]->offset) != at_end) {
+          ++i;
+          continue;
+        }
+        size_t n = 0;
+        const uint32_t first = dirty[i]->offset;
+        while (i < dirty.size() && n < kRun && appended(dirty[i]->offset) == at_end &&
+               dirty[i]->offset == first + n * static_cast<uint32_t>(kCdxPageSize)) {
+          Page* p = dirty[i];
+          if (!Encode(T(p->tag), *p, run.data() + n * kCdxPageSize))
+            return Corrupt("page " + std::to_string(p->offset) + " overfull");
+          ++n;
+          ++i;
+        }
+        if (!PwriteAll(fd, run.data(), n * kCdxPageSize, first)) return IoError("Cannot write to");
       }
-      if (!PwriteAll(fd, run.data(), n * kCdxPageSize, first)) return IoError("Cannot write to");
-      for (size_t k = i - n; k < i; ++k) dirty[k]->dirty = false;
+      return Status::Ok();
+    };
+    auto write_freed = [&](bool at_end) -> Status {
+      uint8_t buf[kCdxPageSize];
+      for (auto [off, next] : freed) {
+        if (appended(off) != at_end) continue;
+        std::memset(buf, 0, kCdxPageSize);
+        PutLe32(buf, next);
+        if (!PwriteAll(fd, buf, kCdxPageSize, off)) return IoError("Cannot write to");
+      }
+      return Status::Ok();
+    };
+
+    Status s = write_pages(true);
+    if (s.ok()) s = write_freed(true);
+    if (!s.ok()) {
+      // Nothing that was there has been touched: cut the file back.
+      if (::ftruncate(fd, static_cast<off_t>(disk_end)) != 0) {
+      }
+      return Fail(s);
     }
-    for (auto [off, next] : freed) {
-      std::memset(buf, 0, kCdxPageSize);
-      PutLe32(buf, next);
-      if (!PwriteAll(fd, buf, kCdxPageSize, off)) return IoError("Cannot write to");
+    bool in_place = file_header_dirty || bump_counter ||
+                    std::any_of(freed.begin(), freed.end(), [&](const auto& f) { return !appended(f.first); }) ||
+                    std::any_of(dirty.begin(), dirty.end(), [&](const Page* p) { return !appended(p->offset); });
+    for (TagState* t : AllTags()) in_place = in_place || t->root_dirty;
+    if (!in_place) {
+      for (Page* p : dirty) p->dirty = false;
+      freed.clear();
+      return Status::Ok();
     }
-    freed.clear();
+    if (!PwriteAll(fd, kUpdateMark, sizeof kUpdateMark, kUpdateMarkOffset)) {
+      s = IoError("Cannot write to");
+      if (::ftruncate(fd, static_cast<off_t>(disk_end)) != 0) {
+      }
+      return Fail(s);
+    }
+    s = write_pages(false);
+    if (s.ok()) s = write_freed(false);
     for (TagState* t : AllTags()) {
-      if (!t->root_dirty) continue;
+      if (!s.ok() || !t->root_dirty) continue;
       uint8_t b[4];
       PutLe32(b, t->root);
-      if (!PwriteAll(fd, b, 4, t->info.header_offset)) return IoError("Cannot write to");
-      t->root_dirty = false;
+      if (!PwriteAll(fd, b, 4, t->info.header_offset)) s = IoError("Cannot write to");
     }
-    if (file_header_dirty) {
-      uint8_t b[4];
+    if (s.ok() && (file_header_dirty || bump_counter)) {
+      uint8_t b[8];
       PutLe32(b, free_head);
-      if (!PwriteAll(fd, b, 4, 4)) return IoError("Cannot write to");
-      file_header_dirty = false;
+      PutLe32(b + 4, bump_counter ? counter + 1 : counter);
+      if (!PwriteAll(fd, b, bump_counter ? 8 : 4, 4)) s = IoError("Cannot write to");
     }
+    static const char kNoMark[sizeof kUpdateMark] = {};
+    if (s.ok() && !PwriteAll(fd, kNoMark, sizeof kNoMark, kUpdateMarkOffset)) s = IoError("Cannot write to");
+    if (!s.ok()) {
+      broken = Status::Error(s.kind(), s.message() + "; " + HalfWritten().message(), s.os_error());
+      return Fail(s);
+    }
+    for (Page* p : dirty) p->dirty = false;
+    freed.clear();
+    for (TagState* t : AllTags()) t->root_dirty = false;
+    file_header_dirty = false;
+    if (bump_counter) ++counter;
     return Status::Ok();
+  }
+
+  // After a failed write: what is in memory is not what is on disk.
+  void Forget() {
+    DropCache();
+    header_values_known = false;
+    file_header_dirty = false;
+    for (TagState* t : AllTags()) t->root_dirty = false;
+  }
+  Status Fail(Status s) {
+    Forget();
+    return s;
   }
 
   std::vector<TagState*> AllTags() {
@@ -1190,40 +1223,43 @@ struct CdxFile::Impl {
   Status Begin() {
     Status s = WriteLock();
     if (!s.ok()) return s;
-    if (update_depth++ == 0) update_changed = false;
+    if (update_depth++ == 0) {
+      update_changed = false;
+      update_failure = Status::Ok();
+    }
     return Status::Ok();
   }
 
   Status End(Status result) {
     if (update_depth == 0) return result;
-    if (!result.ok()) {
+    if (!result.ok() && update_failure.ok()) {
+      update_failure = result;
       // A half-done change must not reach the file: forget it. In exclusive
       // use earlier, unwritten changes go with it, so the bag stays unusable
       // until it is rebuilt.
       if (!shared() && update_changed)
         broken = Status::Error(result.kind(), result.message() + " (rebuild the index file " +
                                                   path + ")");
-      DropCache();
-      header_values_known = false;
+      Forget();
     }
-    if (--update_depth == 0 && shared() && update_changed && result.ok()) {
-      Status s = WriteDirty();
-      if (s.ok()) {
-        ++counter;
-        uint8_t b[8];
-        PutLe32(b, free_head);
-        PutLe32(b + 4, counter);
-        if (!PwriteAll(fd, b, 8, 4)) s = IoError("Cannot write to");
-      }
+    if (--update_depth > 0) {
+      Unlock();
+      return result;
+    }
+    if (!update_failure.ok()) {
+      // A failure inside the group: nothing of the group is written.
+      if (result.ok()) result = update_failure;
+      update_failure = Status::Ok();
+    } else if (shared() && update_changed) {
+      Status s = WriteDirty(/*bump_counter=*/true);
       if (s.ok() && ::fdatasync(fd) != 0) s = IoError("Cannot flush");
       if (!s.ok()) {
-        DropCache();
-        header_values_known = false;
+        Forget();
         result = s;
       }
     }
     Unlock();
-    if (result.ok() && update_depth == 0) result = TrimCache();
+    if (result.ok()) result = TrimCache();
     return result;
   }
 
@@ -1231,7 +1267,8 @@ struct CdxFile::Impl {
 
   Status ReadDirectory() {
     uint8_t h[kHeaderSize];
-    if (file_size < kHeaderSize + kCdxPageSize) return Corrupt("file too short");
+    if (file_size < kHeaderSize + kCdxPageSize)
+      return Corrupt(file_size == 0 ? "the file is empty" : "the file is too short");
     if (!PreadAll(fd, h, kHeaderSize, 0)) return IoError("Cannot read");
     int kl = Le16(h + 12);
     if (kl < 1 || kl > kCdxMaxKeyLength) return Corrupt("bad tag directory");
@@ -1434,23 +1471,24 @@ struct CdxFile::Impl {
 // ---------------------------------------------------------------------------
 
 CdxFile::CdxFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-CdxFile::~CdxFile() { Close(); }
+// A destructor has nobody to tell of a failure: callers that care call Close.
+CdxFile::~CdxFile() { (void)Close(); }
 
 Status CdxFile::Open(const std::string& requested, OpenMode mode, std::unique_ptr<CdxFile>* out) {
   out->reset();
   auto found = DbfTable::FindFile(requested);
-  if (!found) {
-    struct stat st;
-    std::string dir = requested.substr(0, requested.find_last_of('/') + 1);
-    if (!dir.empty() && ::stat(dir.c_str(), &st) != 0)
-      return OsError("Cannot open", requested, ENOTDIR);
-    return OsError("Cannot open", requested, ENOENT);
-  }
+  Status checked = CheckRegularFile(found.value_or(requested), "index file");
+  if (!checked.ok()) return checked;
+  if (!found) return OsError("Cannot open the index file", requested, ENOENT);
   auto impl = std::make_unique<Impl>();
   impl->path = *found;
   impl->mode = mode;
-  impl->fd = ::open(found->c_str(), (mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (impl->fd < 0) return OsError("Cannot open", *found, errno);
+  impl->fd = ::open(found->c_str(),
+                    (mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
+  if (impl->fd < 0) return OsError("Cannot open the index file", *found, errno);
+  struct stat opened;
+  if (::fstat(impl->fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+    return CheckRegularFile(*found, "index file");
   Status s;
   if (impl->shared()) {
     s = impl->ReadLock();
@@ -1458,7 +1496,7 @@ Status CdxFile::Open(const std::string& requested, OpenMode mode, std::unique_pt
     struct stat st;
     if (::fstat(impl->fd, &st) != 0) return impl->IoError("Cannot read the size of");
     impl->file_size = static_cast<uint64_t>(st.st_size) & ~uint64_t{kCdxPageSize - 1};
-    if (impl->file_size >= 12) s = impl->ReadHeaderValues(&impl->free_head, &impl->counter);
+    if (impl->file_size >= kHeaderSize) s = impl->ReadHeaderValues(&impl->free_head, &impl->counter);
     impl->header_values_known = true;
   }
   if (!s.ok()) return s;
@@ -1469,12 +1507,52 @@ Status CdxFile::Open(const std::string& requested, OpenMode mode, std::unique_pt
   return Status::Ok();
 }
 
+namespace {
+
+// The temporary name a new bag is built under, beside its final place.
+std::string BuildName(const std::string& target) { return target + ".new" + std::to_string(::getpid()); }
+
+// Removes what earlier builds of `target` that did not finish left beside it.
+void RemoveLeftoverBuilds(const std::string& target) {
+  const size_t slash = target.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string prefix = UpperAscii(target.substr(slash == std::string::npos ? 0 : slash + 1)) + ".NEW";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (UpperAscii(name).compare(0, prefix.size(), prefix) == 0 &&
+        name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+      ::unlink((dir + name).c_str());
+  }
+  ::closedir(d);
+}
+
+// Makes a rename in the folder of `path` durable.
+bool SyncFolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
 Status CdxFile::Create(const std::string& requested, OpenMode mode, std::unique_ptr<CdxFile>* out) {
   out->reset();
   if (mode == OpenMode::kReadOnly)
     return Status::Error(ErrorKind::kInvalidArgument, "Cannot create " + requested + " read-only");
   std::string target = DbfTable::FindFile(requested).value_or(requested);
-  int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return Status::Error(ErrorKind::kInvalidArgument,
+                         "Cannot create the index file " + target + ": something that is not a file has that name");
+  if (mode == OpenMode::kExclusive) RemoveLeftoverBuilds(target);
+  const std::string temp = BuildName(target);
+  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return OsError("Cannot create", target, errno);
   uint8_t buf[kHeaderSize + kCdxPageSize];
   std::memset(buf, 0, sizeof buf);
@@ -1489,7 +1567,8 @@ Status CdxFile::Create(const std::string& requested, OpenMode mode, std::unique_
   PutLe16(buf + 508, 0);
   PutLe16(buf + 510, 1);
   auto impl = std::make_unique<Impl>();
-  impl->path = target;
+  impl->path = temp;
+  impl->install_path = target;
   impl->fd = fd;
   impl->mode = mode;
   impl->dir.index = -1;
@@ -1502,11 +1581,32 @@ Status CdxFile::Create(const std::string& requested, OpenMode mode, std::unique_
   empty.offset = kHeaderSize;
   empty.kl = kTagNameLength;
   impl->Encode(impl->dir, empty, buf + kHeaderSize);
-  if (!PwriteAll(fd, buf, sizeof buf, 0) || ::fdatasync(fd) != 0)
-    return impl->IoError("Cannot write to");
+  if (!PwriteAll(fd, buf, sizeof buf, 0)) {
+    Status s = OsError("Cannot write to", target, errno ? errno : EIO);
+    ::unlink(temp.c_str());
+    return s;
+  }
   impl->file_size = sizeof buf;
   impl->header_values_known = !impl->shared();
   out->reset(new CdxFile(std::move(impl)));
+  FaultPoint("cdx-created");
+  return Status::Ok();
+}
+
+Status CdxFile::Install() {
+  Impl& m = *impl_;
+  if (m.install_path.empty()) return Status::Ok();
+  Status s = m.broken;
+  if (s.ok() && !m.shared()) s = m.WriteDirty();
+  if (s.ok() && ::fdatasync(m.fd) != 0) s = m.IoError("Cannot write to");
+  if (!s.ok()) return s;
+  FaultPoint("cdx-before-install");
+  if (::rename(m.path.c_str(), m.install_path.c_str()) != 0)
+    return OsError("Cannot replace", m.install_path, errno);
+  m.path = m.install_path;
+  m.install_path.clear();
+  FaultPoint("cdx-installed");
+  if (!SyncFolderOf(m.path)) return OsError("Cannot write to the folder of", m.path, errno ? errno : EIO);
   return Status::Ok();
 }
 
@@ -1887,6 +1987,13 @@ Status CdxFile::Flush() {
 
 Status CdxFile::Close() {
   if (!impl_ || impl_->fd < 0) return Status::Ok();
+  if (!impl_->install_path.empty()) {
+    // A build that was not installed: it never replaces anything.
+    ::close(impl_->fd);
+    impl_->fd = -1;
+    ::unlink(impl_->path.c_str());
+    return Status::Ok();
+  }
   Status s = Flush();
   ::close(impl_->fd);
   impl_->fd = -1;

@@ -88,9 +88,19 @@ class CdxFile {
   // file: kFileNotFound, kAccessDenied, kCorrupt ...
   static Status Open(const std::string& path, OpenMode mode, std::unique_ptr<CdxFile>* out);
 
-  // Creates an empty bag (no tags), replacing any file of that name, and opens
-  // it in `mode` (kShared or kExclusive).
+  // Creates an empty bag (no tags) and opens it in `mode` (kShared or
+  // kExclusive). The new bag is written beside `path` under a temporary name;
+  // a file already at `path` stays as it is until Install puts the new one in
+  // its place, so a failure or a kill half-way through a build leaves the old
+  // bag whole. Closing a bag that was never installed removes it. In
+  // exclusive use, temporary files left beside `path` by an earlier build
+  // that did not finish are removed.
   static Status Create(const std::string& path, OpenMode mode, std::unique_ptr<CdxFile>* out);
+
+  // After Create: writes everything to disk and renames the new bag over the
+  // path given to Create (path() is then that path). On failure the old file,
+  // if any, is still there and this bag stays temporary.
+  Status Install();
 
   const std::string& path() const;
   OpenMode mode() const;
@@ -111,7 +121,7 @@ class CdxFile {
   // Sorts, then writes leaves and upper levels bottom-up. Fails with
   // kInvalidArgument for a bad name, key length or expression, or a tag name
   // already in the bag.
-  Status AddTag(const CdxTagSpec& tag_spec, std::string_view keys,
+  [[nodiscard]] Status AddTag(const CdxTagSpec& tag_spec, std::string_view keys,
                 const std::vector<uint32_t>& recnos, uint32_t max_recno);
 
   // Navigation. Each call takes the shared lock for its duration (shared use).

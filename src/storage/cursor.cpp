@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "storage/collation.h"
+#include "storage/fault_point.h"
 
 namespace tolmo::storage {
 
@@ -26,6 +27,10 @@ class Cursor::Observer : public RecordWriteObserver {
   Status BeforeRecordWrite(uint32_t recno, std::string_view old_record,
                            std::string_view new_record) override {
     return cursor_->BeforeWrite(recno, old_record, new_record);
+  }
+  Status AfterRecordWrite(uint32_t recno, std::string_view old_record,
+                          std::string_view new_record) override {
+    return cursor_->AfterWrite(recno, old_record, new_record);
   }
 
  private:
@@ -77,7 +82,8 @@ Cursor::Cursor(std::unique_ptr<DbfTable> table)
   snapshot_ = std::string(table_->record());
 }
 
-Cursor::~Cursor() { Close(); }
+// A destructor has nobody to tell of a failure: callers that care call Close.
+Cursor::~Cursor() { (void)Close(); }
 
 Status Cursor::Open(const std::string& dbf_path, OpenMode mode, std::unique_ptr<Cursor>* out) {
   out->reset();
@@ -168,9 +174,25 @@ Status Cursor::CreateIndex(const std::string& cdx_path, const std::vector<TagDef
       return Status::Error(s.kind(), "Tag " + d.name + " for " + cdx_path + ": " + s.message());
     exprs.push_back(std::move(e));
   }
+  // The attached bag is detached while the new one is built beside it; it is
+  // attached again when the build fails, so the table is never written
+  // without it.
+  const std::string previous = bag_ ? bag_->path() : std::string();
   Status s = CloseIndex();
   if (!s.ok()) return s;
-  s = table_->Commit();
+  s = BuildIndex(cdx_path, defs, exprs, progress);
+  if (!s.ok() && !previous.empty()) {
+    Status back = AttachIndex(previous);
+    if (!back.ok())
+      return Status::Error(s.kind(), s.message() + "; " + back.message(), s.os_error());
+  }
+  return s;
+}
+
+Status Cursor::BuildIndex(const std::string& cdx_path, const std::vector<TagDefinition>& defs,
+                          const std::vector<std::unique_ptr<KeyExpression>>& exprs,
+                          const BuildProgress& progress) {
+  Status s = table_->Commit();
   if (!s.ok()) return s;
   std::unique_ptr<CdxFile> bag;
   s = CdxFile::Create(cdx_path, table_->mode(), &bag);
@@ -200,8 +222,9 @@ Status Cursor::CreateIndex(const std::string& cdx_path, const std::vector<TagDef
     CdxTagSpec tag_spec{defs[static_cast<size_t>(k)].name, e.text(), e.type(), e.key_length()};
     s = bag->AddTag(tag_spec, keys, recnos, total);
     if (!s.ok()) return s;
+    FaultPoint("cdx-tag-added");
   }
-  s = bag->Flush();
+  s = bag->Install();
   if (!s.ok()) return s;
   if (SameBaseName(bag->path(), table_->path())) {
     s = MarkStructuralIndex(table_->path());
@@ -386,7 +409,7 @@ Status Cursor::GoTop() {
   if (!s.ok()) return s;
   eof_ = bof_ = found_ = false;
   s = order_ > 0 ? IndexTop(false) : RecordTop(false);
-  if (!s.ok()) SetEof();
+  if (!s.ok()) (void)SetEof();  // the first failure is the one reported
   if (eof_) bof_ = true;
   return s;
 }
@@ -396,7 +419,7 @@ Status Cursor::GoBottom() {
   if (!s.ok()) return s;
   eof_ = bof_ = found_ = false;
   s = order_ > 0 ? IndexTop(true) : RecordTop(true);
-  if (!s.ok()) SetEof();
+  if (!s.ok()) (void)SetEof();  // the first failure is the one reported
   if (eof_) bof_ = true;
   return s;
 }
@@ -445,7 +468,7 @@ Status Cursor::Skip(int64_t n) {
       }
     }
     if (!s.ok()) {
-      SetEof();
+      (void)SetEof();  // the first failure is the one reported
       return s;
     }
     if (!moved) {
@@ -507,15 +530,15 @@ Status Cursor::Seek(std::string_view key, bool soft, bool last) {
 // ---------------------------------------------------------------------------
 // Writes
 
-Status Cursor::BeforeWrite(uint32_t recno, std::string_view old_record,
+Status Cursor::BeforeWrite(uint32_t /*recno*/, std::string_view old_record,
                            std::string_view new_record) {
   if (!bag_) return Status::Ok();
   for (const TagState& t : tags_)
     if (!t.writable.ok())
       return Status::Error(t.writable.kind(), "The table " + table_->path() +
                                                   " cannot be changed: " + t.writable.message());
-  // Old and new key of every tag, into buffers kept between writes.
-  bool any = false;
+  // Old and new key of every tag, into buffers kept between writes; the tags
+  // take them once the record is in the file (AfterWrite).
   for (TagState& t : tags_) {
     const size_t kl = static_cast<size_t>(t.expr->key_length());
     t.new_key.resize(kl);
@@ -527,8 +550,15 @@ Status Cursor::BeforeWrite(uint32_t recno, std::string_view old_record,
       t.expr->Evaluate(old_record.data(), t.old_key.data());
       t.changed = t.old_key != t.new_key;
     }
-    any = any || t.changed;
   }
+  return Status::Ok();
+}
+
+Status Cursor::AfterWrite(uint32_t recno, std::string_view old_record,
+                          std::string_view new_record) {
+  if (!bag_) return Status::Ok();
+  bool any = false;
+  for (const TagState& t : tags_) any = any || t.changed;
   if (any) {
     Status s = bag_->BeginUpdate();
     if (!s.ok()) return s;

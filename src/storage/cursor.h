@@ -59,10 +59,13 @@ class Cursor {
   // The attached bag, or null.
   CdxFile* index() { return bag_.get(); }
 
-  // Builds a new bag with `tags` from the table's records (replacing any file
-  // of that name) and attaches it. Each tag reads every record and calls
-  // `progress(tag number, tag count, recno, record count)` once per record.
-  // Fails before touching the file when an expression cannot be evaluated.
+  // Builds a new bag with `tags` from the table's records and attaches it.
+  // The bag is built beside any file of that name and renamed over it once
+  // whole, so a failure or a kill leaves the old file as it was (and the old
+  // bag attached again, after a failure). Each tag reads every record and
+  // calls `progress(tag number, tag count, recno, record count)` once per
+  // record. Fails before touching anything when an expression cannot be
+  // evaluated.
   Status CreateIndex(const std::string& cdx_path, const std::vector<TagDefinition>& tags,
                      const BuildProgress& progress = nullptr);
   // Rebuilds every tag of the attached bag from the table (exclusive use).
@@ -133,6 +136,9 @@ class Cursor {
   struct TagState;
 
   Status Attach(std::unique_ptr<CdxFile> bag);
+  Status BuildIndex(const std::string& cdx_path, const std::vector<TagDefinition>& defs,
+                    const std::vector<std::unique_ptr<KeyExpression>>& exprs,
+                    const BuildProgress& progress);
   Status Sync();
   Status Load(uint32_t recno);
   bool Visible() const;
@@ -141,6 +147,7 @@ class Cursor {
   Status IndexTop(bool bottom);
   Status RecordTop(bool bottom);
   Status BeforeWrite(uint32_t recno, std::string_view old_record, std::string_view new_record);
+  Status AfterWrite(uint32_t recno, std::string_view old_record, std::string_view new_record);
   void RemovePosition();
 
   std::unique_ptr<DbfTable> table_;

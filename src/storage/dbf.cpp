@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "storage/fault_point.h"
+#include "storage/file_io.h"
 #include "storage/file_lock.h"
 
 namespace tolmo::storage {
@@ -34,60 +36,10 @@ int64_t CoarseMillis() {
 constexpr size_t kWriteBehindBytes = 4 * 1024 * 1024;
 constexpr char kEof = 0x1A;
 
-std::string Upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
-
-uint32_t Le32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void PutLe32(unsigned char* p, uint32_t v) {
-  p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = (v >> 24) & 0xFF;
-}
-void PutLe16(unsigned char* p, uint16_t v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
-
-Status OsError(const std::string& what, const std::string& path, int err) {
-  ErrorKind kind = ErrorKind::kIoError;
-  switch (err) {
-    case ENOENT: kind = ErrorKind::kFileNotFound; break;
-    case ENOTDIR: kind = ErrorKind::kPathNotFound; break;
-    case EACCES: case EPERM: case EROFS: kind = ErrorKind::kAccessDenied; break;
-    case EWOULDBLOCK: kind = ErrorKind::kSharingViolation; break;
-    default: break;
-  }
-  return Status::Error(kind, what + " " + path + ": " + std::strerror(err), err);
-}
-
 bool IsVfp(uint8_t version) { return version == 0x30 || version == 0x31 || version == 0x32; }
 
 // Field types whose stored form we know how to read and leave intact.
 bool KnownType(char t) { return std::strchr("CNFDLIYBTMGP0", t) != nullptr && t != 0; }
-
-bool PreadAll(int fd, void* buf, size_t n, off_t off) {
-  auto* p = static_cast<char*>(buf);
-  while (n > 0) {
-    ssize_t r = ::pread(fd, p, n, off);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r; n -= static_cast<size_t>(r); off += r;
-  }
-  return true;
-}
-
-bool PwriteAll(int fd, const void* buf, size_t n, off_t off) {
-  auto* p = static_cast<const char*>(buf);
-  while (n > 0) {
-    ssize_t r = ::pwrite(fd, p, n, off);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r; n -= static_cast<size_t>(r); off += r;
-  }
-  return true;
-}
 
 void TodayYmd(int* y, int* m, int* d) {
   std::time_t t = std::time(nullptr);
@@ -148,6 +100,7 @@ struct DbfTable::Impl {
   uint32_t wb_first = 0;
 
   bool header_dirty = false;  // something was written since the last commit
+  bool tail_checked = false;  // exclusive use: nothing hidden past the count
   bool table_locked = false;
   std::vector<uint32_t> locked;  // record locks held (at most one in practice)
 
@@ -169,6 +122,14 @@ struct DbfTable::Impl {
       rec = orig;
       cur = rec.data();
     }
+  }
+
+  // End-of-file, with nothing pending to write.
+  void ToEof() {
+    recno = count + 1;
+    eof = true;
+    SetBlank();
+    dirty = is_new = false;
   }
 
   void SetBlank() {
@@ -272,11 +233,61 @@ struct DbfTable::Impl {
       std::memcpy(ra.data() + static_cast<size_t>(n - ra_first) * reclen(), bytes.data(), reclen());
   }
 
-  // Writes the current record buffer when it changed.
+  // What lies past record `n` in the file (see DbfTable::Tail).
+  Status ReadTail(uint32_t n, Tail* out) {
+    *out = Tail();
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return OsError("Cannot read", path, errno);
+    const off_t end = RecordOffset(n + 1);
+    if (st.st_size <= end) return Status::Ok();
+    uint64_t rest = static_cast<uint64_t>(st.st_size - end);
+    out->records = static_cast<uint32_t>(std::min<uint64_t>(rest / reclen(), UINT32_MAX - n - 1));
+    rest -= static_cast<uint64_t>(out->records) * reclen();
+    // The end-of-file mark after the last record is no stray byte.
+    std::string buf;
+    if (rest > 0) {
+      char c = 0;
+      if (!PreadAll(fd, &c, 1, st.st_size - static_cast<off_t>(rest))) return OsError("Cannot read", path, EIO);
+      out->stray_bytes = (rest == 1 && c == kEof) ? 0 : rest;
+    }
+    // The last record that holds something (a blank one is what an append
+    // writes before its data).
+    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / reclen()));
+    for (uint32_t last = out->records; last > 0;) {
+      const uint32_t k = std::min(per, last);
+      const uint32_t first = last - k + 1;
+      buf.resize(static_cast<size_t>(k) * reclen());
+      if (!PreadAll(fd, buf.data(), buf.size(), RecordOffset(n + first)))
+        return OsError("Cannot read", path, EIO);
+      for (uint32_t j = k; j > 0; --j) {
+        if (std::memcmp(buf.data() + static_cast<size_t>(j - 1) * reclen(), blank.data(), reclen()) != 0) {
+          out->non_blank = first + j - 1;
+          return Status::Ok();
+        }
+      }
+      last = first - 1;
+    }
+    return Status::Ok();
+  }
+
+  // Appends must not overwrite records that hold something past the count.
+  Status RefuseHiddenRecords(uint32_t n) {
+    Tail tail;
+    Status s = ReadTail(n, &tail);
+    if (!s.ok() || tail.non_blank == 0) return s;
+    return Status::Error(ErrorKind::kCorrupt,
+                         "The table " + path + " is damaged: " + std::to_string(tail.non_blank) +
+                             " record(s) after the last one its header counts would be overwritten; "
+                             "repair it (quelvora-dbf repair) before adding records");
+  }
+
+  // Writes the current record buffer when it changed: the bytes first, then
+  // the observer's keys.
   Status FlushRecord() {
     if (!dirty || eof) return Status::Ok();
+    const std::string_view old_view = is_new ? std::string_view() : std::string_view(orig);
     if (observer) {
-      Status s = observer->BeforeRecordWrite(recno, is_new ? std::string_view() : orig, rec);
+      Status s = observer->BeforeRecordWrite(recno, old_view, rec);
       if (!s.ok()) {
         // The write is refused: the buffer goes back to what the file holds.
         rec = orig;
@@ -285,16 +296,95 @@ struct DbfTable::Impl {
         return s;
       }
     }
-    if (!wb.empty() && recno >= wb_first) {
-      std::memcpy(wb.data() + static_cast<size_t>(recno - wb_first) * reclen(), rec.data(), reclen());
-    } else if (!PwriteAll(fd, rec.data(), reclen(), RecordOffset(recno))) {
-      return OsError("Cannot write to", path, errno ? errno : EIO);
+    Status w = PutRecord(recno, rec);
+    if (!w.ok()) return w;
+    header_dirty = true;
+    if (observer) {
+      Status s = observer->AfterRecordWrite(recno, old_view, rec);
+      if (!s.ok()) {
+        // The indexes did not take the new keys: the file gets the old bytes
+        // back, so table and indexes still agree.
+        Status back = is_new ? TakeBackAppend(recno) : PutRecord(recno, orig);
+        rec = orig;
+        cur = rec.data();
+        dirty = false;
+        is_new = false;
+        if (!back.ok())
+          return Status::Error(s.kind(), s.message() + "; " + back.message() +
+                                             " (rebuild the indexes of " + path + ")", s.os_error());
+        return s;
+      }
     }
-    PatchReadAhead(recno, rec);
     dirty = false;
     is_new = false;
-    header_dirty = true;
     return Status::Ok();
+  }
+
+  // Writes record n's bytes where they belong (the write-behind buffer or the file).
+  Status PutRecord(uint32_t n, std::string_view bytes) {
+    if (!wb.empty() && n >= wb_first) {
+      std::memcpy(wb.data() + static_cast<size_t>(n - wb_first) * reclen(), bytes.data(), reclen());
+    } else if (!PwriteAll(fd, bytes.data(), reclen(), RecordOffset(n))) {
+      return OsError("Cannot write to", path, errno ? errno : EIO);
+    }
+    PatchReadAhead(n, bytes);
+    return Status::Ok();
+  }
+
+  // Removes appended record n again, when it is still the last one; fails
+  // (leaving it blank) when another program appended after it.
+  Status TakeBackAppend(uint32_t n) {
+    const auto cannot = [&] {
+      return Status::Error(ErrorKind::kIoError, "record " + std::to_string(n) + " of " + path +
+                                                    " stays blank");
+    };
+    if (!shared()) {
+      if (n != count) return cannot();
+      if (!wb.empty() && n >= wb_first) {
+        wb.resize(wb.size() - reclen());
+      } else {
+        const char eof_mark = kEof;
+        if (::ftruncate(fd, RecordOffset(n)) != 0 || !PwriteAll(fd, &eof_mark, 1, RecordOffset(n)))
+          return OsError("Cannot shorten", path, errno ? errno : EIO);
+      }
+      --count;
+      header.record_count = count;
+      header_dirty = true;
+      if (recno == n) {
+        recno = count + 1;
+        eof = true;
+      }
+      return Status::Ok();
+    }
+    if (!LockRange(fd, kHeaderLockOffset, 1, /*wait=*/true)) return cannot();
+    Status s = ReadHeaderCount();
+    if (s.ok() && count != n) s = cannot();
+    if (s.ok()) {
+      unsigned char h[4];
+      PutLe32(h, n - 1);
+      const char eof_mark = kEof;
+      // The count first: from then on nobody reads the record.
+      if (!PwriteAll(fd, h, 4, 4)) {
+        s = OsError("Cannot write the header of", path, errno ? errno : EIO);
+      } else {
+        count = n - 1;
+        header.record_count = count;
+        if (::ftruncate(fd, RecordOffset(n)) == 0) (void)PwriteAll(fd, &eof_mark, 1, RecordOffset(n));
+      }
+    }
+    UnlockRange(fd, kHeaderLockOffset, 1);
+    if (s.ok()) {
+      auto it = std::find(locked.begin(), locked.end(), n);
+      if (it != locked.end()) {
+        UnlockRange(fd, kRecordLockBase - n, 1);
+        locked.erase(it);
+      }
+      if (recno == n) {
+        recno = count + 1;
+        eof = true;
+      }
+    }
+    return s;
   }
 
   void ReleaseRecordLocks() {
@@ -314,6 +404,15 @@ struct DbfTable::Impl {
     return Status::Ok();
   }
 
+  // A lock that was not granted: held elsewhere, or a failure of the system.
+  Status LockFailure(const std::string& what) const {
+    const int err = errno;
+    if (err == EAGAIN || err == EACCES)
+      return Status::Error(ErrorKind::kLockViolation,
+                           what + " " + path + " is locked by another user", err);
+    return OsError("Cannot lock", path, err ? err : EIO);
+  }
+
   Status CheckWritable() const {
     if (!writable)
       return Status::Error(ErrorKind::kReadOnly, "The table " + path + " cannot be written");
@@ -322,7 +421,8 @@ struct DbfTable::Impl {
 };
 
 DbfTable::DbfTable(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-DbfTable::~DbfTable() { Close(); }
+// A destructor has nobody to tell of a failure: callers that care call Close.
+DbfTable::~DbfTable() { (void)Close(); }
 
 // ---------------------------------------------------------------------------
 // Finding, creating and opening
@@ -332,12 +432,12 @@ std::optional<std::string> DbfTable::FindFile(const std::string& path) {
   if (::stat(path.c_str(), &st) == 0) return path;
   std::filesystem::path p(path);
   std::filesystem::path dir = p.parent_path();
-  std::string want = Upper(p.filename().string());
+  std::string want = UpperAscii(p.filename().string());
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return std::nullopt;
   std::optional<std::string> found;
   while (dirent* e = ::readdir(d)) {
-    if (Upper(e->d_name) == want) {
+    if (UpperAscii(e->d_name) == want) {
       found = (dir / e->d_name).string();
       break;
     }
@@ -353,7 +453,7 @@ Status DbfTable::Create(const std::string& path, const std::vector<FieldSpec>& s
   int reclen = 1;
   std::vector<std::string> names;
   for (const FieldSpec& f : specs) {
-    std::string name = Upper(f.name);
+    std::string name = UpperAscii(f.name);
     char type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
     int len = f.length, dec = f.decimals;
     if (!ValidFieldName(name))
@@ -427,16 +527,18 @@ Status DbfTable::Create(const std::string& path, const std::vector<FieldSpec>& s
 Status DbfTable::Open(const std::string& requested, OpenMode mode, std::unique_ptr<DbfTable>* out) {
   out->reset();
   auto found = FindFile(requested);
-  if (!found) {
-    std::filesystem::path dir = std::filesystem::path(requested).parent_path();
-    std::error_code ec;
-    if (!dir.empty() && !std::filesystem::is_directory(dir, ec))
-      return Status::Error(ErrorKind::kPathNotFound, "Folder not found: " + dir.string(), ENOENT);
-    return Status::Error(ErrorKind::kFileNotFound, "Table not found: " + requested, ENOENT);
-  }
+  Status checked = CheckRegularFile(found.value_or(requested), "table");
+  if (!checked.ok()) return checked;
+  if (!found) return OsError("Cannot open the table", requested, ENOENT);
   const std::string& path = *found;
-  int fd = ::open(path.c_str(), (mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) return OsError("Cannot open", path, errno);
+  // Non-blocking, in case the file turned into a FIFO since it was looked at.
+  int fd = ::open(path.c_str(), (mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return OsError("Cannot open the table", path, errno);
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return CheckRegularFile(path, "table");
+  }
   auto impl = std::make_unique<Impl>();
   impl->fd = fd;
   impl->path = path;
@@ -457,7 +559,12 @@ Status DbfTable::Open(const std::string& requested, OpenMode mode, std::unique_p
   // The header first, the size after: an appender writes its record before
   // the count that includes it, so the size read afterwards always covers it.
   unsigned char h[32];
-  if (!PreadAll(fd, h, 32, 0)) return corrupt("the header is incomplete");
+  if (!PreadAll(fd, h, 32, 0)) {
+    if (errno) return OsError("Cannot read", path, errno);
+    struct stat st;
+    return corrupt(::fstat(fd, &st) == 0 && st.st_size == 0 ? "the file is empty"
+                                                            : "the header is incomplete");
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) return OsError("Cannot read", path, errno);
   const off_t size = st.st_size;
@@ -492,7 +599,7 @@ Status DbfTable::Open(const std::string& requested, OpenMode mode, std::unique_p
     if (p + 32 > desc.size()) return corrupt("the field list has no end mark");
     FieldInfo f;
     const char* nm = reinterpret_cast<const char*>(&desc[p]);
-    f.name = Upper(std::string(nm, strnlen(nm, 11)));
+    f.name = UpperAscii(std::string(nm, strnlen(nm, 11)));
     f.type = static_cast<char>(desc[p + 11]);
     f.length = desc[p + 16];
     f.decimals = desc[p + 17];
@@ -559,7 +666,7 @@ void DbfTable::SetWriteObserver(RecordWriteObserver* o) { impl_->observer = o; }
 bool DbfTable::table_locked() const { return impl_->table_locked; }
 
 int DbfTable::FieldIndex(std::string_view name) const {
-  std::string u = Upper(name);
+  std::string u = UpperAscii(name);
   while (!u.empty() && u.back() == ' ') u.pop_back();
   for (size_t i = 0; i < impl_->fields.size(); ++i)
     if (impl_->fields[i].name == u) return static_cast<int>(i);
@@ -567,7 +674,8 @@ int DbfTable::FieldIndex(std::string_view name) const {
 }
 
 uint32_t DbfTable::RecordCount() {
-  if (impl_->shared()) impl_->ReadHeaderCount();
+  // When the header cannot be read, the count last known stands.
+  if (impl_->shared()) (void)impl_->ReadHeaderCount();
   return impl_->count;
 }
 
@@ -711,7 +819,10 @@ Status DbfTable::ReadRecord(uint32_t n, std::string* out) {
     out->assign(t.cur, t.reclen());
     return Status::Ok();
   }
-  if (n > t.count && t.shared()) t.ReadHeaderCount();
+  if (n > t.count && t.shared()) {
+    Status h = t.ReadHeaderCount();
+    if (!h.ok()) return h;
+  }
   if (n == 0 || n > t.count)
     return Status::Error(ErrorKind::kInvalidArgument,
                          "Record " + std::to_string(n) + " is beyond the end of " + t.path);
@@ -743,7 +854,10 @@ Status DbfTable::Scan(uint32_t first, uint32_t last,
   if (!s.ok()) return s;
   s = t.FlushWriteBehind();
   if (!s.ok()) return s;
-  if (t.shared()) t.ReadHeaderCount();
+  if (t.shared()) {
+    s = t.ReadHeaderCount();
+    if (!s.ok()) return s;
+  }
   if (first < 1) first = 1;
   last = std::min(last, t.count);
   if (first > last) return Status::Ok();
@@ -887,6 +1001,11 @@ Status DbfTable::Append() {
 
   if (!t.shared()) {
     if (t.count == UINT32_MAX - 1) return Status::Error(ErrorKind::kInvalidArgument, "Table full: " + t.path);
+    if (!t.tail_checked) {
+      s = t.RefuseHiddenRecords(t.count);
+      if (!s.ok()) return s;
+      t.tail_checked = true;  // nobody else writes while we hold it exclusively
+    }
     if (t.wb.empty()) t.wb_first = t.count + 1;
     t.wb += blank;
     ++t.count;
@@ -916,11 +1035,14 @@ Status DbfTable::Append() {
     if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (!got) {
-    GoTo(0);
+    t.ToEof();
     return Status::Error(ErrorKind::kLockViolation, "Cannot add a record to " + t.path +
                                                         ": the table is locked by another user", EAGAIN);
   }
   Status result = t.ReadHeaderCount();
+  // Judged under the header lock, where no other program is half-way through
+  // an append: records past the count are hidden ones, not someone's new one.
+  if (result.ok()) result = t.RefuseHiddenRecords(t.count);
   uint32_t n = t.count + 1;
   // Under a table lock the new record is covered already; locking or
   // unlocking its byte would punch a hole in the table lock.
@@ -948,7 +1070,7 @@ Status DbfTable::Append() {
   }
   UnlockRange(t.fd, kHeaderLockOffset, 1);
   if (!result.ok()) {
-    GoTo(0);
+    t.ToEof();
     return result;
   }
   t.recno = n;
@@ -979,21 +1101,32 @@ Status DbfTable::Commit() {
 // ---------------------------------------------------------------------------
 // Locks
 
-bool DbfTable::LockRecord() { return impl_->eof ? false : LockRecord(impl_->recno); }
+Status DbfTable::LockRecord() {
+  if (impl_->eof)
+    return Status::Error(ErrorKind::kInvalidArgument, "No current record to lock in " + impl_->path);
+  return LockRecord(impl_->recno);
+}
 
-bool DbfTable::LockRecord(uint32_t n) {
+Status DbfTable::LockRecord(uint32_t n) {
   Impl& t = *impl_;
-  if (!t.shared()) return true;
-  if (t.mode == OpenMode::kReadOnly) return false;
-  if (t.table_locked) return true;
-  if (!t.FlushRecord().ok()) return false;
+  if (!t.shared()) return Status::Ok();
+  if (t.mode == OpenMode::kReadOnly)
+    return Status::Error(ErrorKind::kReadOnly, "The table " + t.path + " is open read-only");
+  if (t.table_locked) return Status::Ok();
+  Status s = t.FlushRecord();
+  if (!s.ok()) return s;
   t.ReleaseRecordLocks();
-  if (n == 0 || n >= kRecordLockBase) return false;
-  if (!LockRange(t.fd, kRecordLockBase - n, 1, false)) return false;
+  if (n == 0 || n >= kRecordLockBase)
+    return Status::Error(ErrorKind::kInvalidArgument,
+                         "Record " + std::to_string(n) + " of " + t.path + " cannot be locked");
+  if (!LockRange(t.fd, kRecordLockBase - n, 1, false)) return t.LockFailure("Record " + std::to_string(n) + " of");
   t.locked.push_back(n);
   t.DropReadAhead();
-  if (!t.eof && t.recno == n) t.Load(n, false);  // assign onto what others committed
-  return true;
+  if (!t.eof && t.recno == n) {
+    s = t.Load(n, false);  // assign onto what others committed
+    if (!s.ok()) t.ReleaseRecordLocks();
+  }
+  return s;
 }
 
 bool DbfTable::IsRecordLocked(uint32_t n) const {
@@ -1002,33 +1135,72 @@ bool DbfTable::IsRecordLocked(uint32_t n) const {
          std::find(t.locked.begin(), t.locked.end(), n) != t.locked.end();
 }
 
-bool DbfTable::LockTable() {
+Status DbfTable::LockTable() {
   Impl& t = *impl_;
-  if (!t.shared()) return true;
-  if (t.mode == OpenMode::kReadOnly) return false;
-  if (t.table_locked) return true;
-  if (!t.FlushRecord().ok()) return false;
+  if (!t.shared()) return Status::Ok();
+  if (t.mode == OpenMode::kReadOnly)
+    return Status::Error(ErrorKind::kReadOnly, "The table " + t.path + " is open read-only");
+  if (t.table_locked) return Status::Ok();
+  Status s = t.FlushRecord();
+  if (!s.ok()) return s;
   t.ReleaseRecordLocks();
-  if (!LockRange(t.fd, kTableLockOffset, kTableLockLength, false)) return false;
+  if (!LockRange(t.fd, kTableLockOffset, kTableLockLength, false)) return t.LockFailure("The table");
   t.table_locked = true;
   t.DropReadAhead();
-  t.ReadHeaderCount();
-  if (!t.eof) t.Load(t.recno, false);
-  return true;
+  s = t.ReadHeaderCount();
+  if (s.ok() && !t.eof) s = t.Load(t.recno, false);
+  if (!s.ok()) {
+    UnlockRange(t.fd, kTableLockOffset, kTableLockLength);
+    t.table_locked = false;
+  }
+  return s;
 }
 
-void DbfTable::Unlock() {
+Status DbfTable::Unlock() {
   Impl& t = *impl_;
-  t.FlushRecord();
+  Status s = t.FlushRecord();
   t.ReleaseRecordLocks();
   if (t.table_locked) {
     UnlockRange(t.fd, kTableLockOffset, kTableLockLength);
     t.table_locked = false;
   }
+  return s;
 }
 
 // ---------------------------------------------------------------------------
 // Whole-table operations
+
+Status DbfTable::ReadTail(Tail* out) {
+  Impl& t = *impl_;
+  *out = Tail();
+  Status s = t.ReadHeaderCount();
+  if (!s.ok()) return s;
+  return t.ReadTail(t.count, out);
+}
+
+Status DbfTable::AdoptTail(uint32_t keep) {
+  Impl& t = *impl_;
+  if (t.mode != OpenMode::kExclusive)
+    return Status::Error(ErrorKind::kInvalidArgument, "Repairing " + t.path + " needs exclusive use");
+  Status s = t.FlushRecord();
+  if (s.ok()) s = t.FlushWriteBehind();
+  if (!s.ok()) return s;
+  Tail tail;
+  s = t.ReadTail(t.count, &tail);
+  if (!s.ok()) return s;
+  keep = std::min(keep, tail.records);
+  const uint32_t n = t.count + keep;
+  unsigned char h[4];
+  PutLe32(h, n);
+  const char eof_mark = kEof;
+  if (!PwriteAll(t.fd, h, 4, 4) || ::ftruncate(t.fd, t.RecordOffset(n + 1)) != 0 ||
+      !PwriteAll(t.fd, &eof_mark, 1, t.RecordOffset(n + 1)) || ::fdatasync(t.fd) != 0)
+    return OsError("Cannot repair", t.path, errno ? errno : EIO);
+  t.count = n;
+  t.header.record_count = n;
+  t.DropReadAhead();
+  return GoTo(0);
+}
 
 Status DbfTable::Pack() {
   Impl& t = *impl_;
@@ -1086,8 +1258,7 @@ Status DbfTable::Pack() {
   t.header.record_count = kept;
   t.ra_count = 0;
   t.locked.clear();
-  GoTo(0);
-  return Status::Ok();
+  return GoTo(0);
 }
 
 Status ReadStructure(const std::string& path, std::vector<FieldInfo>* fields) {
@@ -1137,7 +1308,7 @@ Status CopyTo(DbfTable& source, const std::string& dest, const RecordPredicate& 
     if (source.deleted() || (pred && !pred(source))) continue;
     rows.emplace_back(source.record());
   }
-  source.GoTo(keep);
+  if (!(s = source.GoTo(keep)).ok()) return s;
   return WriteRecords(source, dest, rows);
 }
 
@@ -1160,7 +1331,7 @@ Status SortedCopy(DbfTable& source, const std::string& dest, const std::string& 
     if (f.type == 'N' || f.type == 'F') r.num = source.Number(fi).value_or(Decimal());
     rows.push_back(std::move(r));
   }
-  source.GoTo(keep);
+  if (!(s = source.GoTo(keep)).ok()) return s;
   const bool numeric = f.type == 'N' || f.type == 'F';
   std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
     return numeric ? a.num < b.num : a.key < b.key;  // D fields sort as yyyymmdd text

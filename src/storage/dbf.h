@@ -68,13 +68,24 @@ struct DbfDate {
 };
 
 // Notified of every record write, so the indexes attached to a table stay in
-// step. `old_record` is empty for a record being appended. Returning an error
-// refuses the write: nothing of it reaches the file.
+// step. `old_record` is empty for a record being appended.
+//
+// The record's bytes reach the file before its keys reach the indexes, as the
+// other xBase programs write them: a program reading in index order without a
+// lock never finds a key whose record is still blank or old.
 class RecordWriteObserver {
  public:
   virtual ~RecordWriteObserver() = default;
-  virtual Status BeforeRecordWrite(uint32_t recno, std::string_view old_record,
-                                   std::string_view new_record) = 0;
+  // Before the bytes are written. Returning an error refuses the write:
+  // nothing of it reaches the file.
+  [[nodiscard]] virtual Status BeforeRecordWrite(uint32_t recno, std::string_view old_record,
+                                                 std::string_view new_record) = 0;
+  // After the bytes are in the file: brings the indexes in step. Returning an
+  // error makes the table put the record's old bytes back (an appended record
+  // is taken back when it is still the last one), so table and indexes agree
+  // again, and the write fails with that error.
+  [[nodiscard]] virtual Status AfterRecordWrite(uint32_t recno, std::string_view old_record,
+                                                std::string_view new_record) = 0;
 };
 
 class DbfTable {
@@ -164,14 +175,35 @@ class DbfTable {
   // Record lock on the current record (or on `recno`): one attempt, no
   // waiting; drops this table's other record locks first. On success the
   // record is re-read from the file. Always succeeds in exclusive use.
-  bool LockRecord();
-  bool LockRecord(uint32_t recno);
+  // kLockViolation when another program holds the record (or the table);
+  // kReadOnly on a read-only open; kInvalidArgument at end-of-file; any other
+  // error (writing the pending record, re-reading it) is what it says, never
+  // a lock held elsewhere.
+  Status LockRecord();
+  Status LockRecord(uint32_t recno);
   bool IsRecordLocked(uint32_t recno) const;
-  // Table lock: one attempt, no waiting.
-  bool LockTable();
+  // Table lock: one attempt, no waiting. Failures as LockRecord.
+  Status LockTable();
   bool table_locked() const;
-  // Writes the record buffer and releases every lock of this table.
-  void Unlock();
+  // Writes the record buffer and releases every lock of this table (the
+  // locks go even when the write fails; the status tells of the write).
+  Status Unlock();
+
+  // What the file holds after the last record its header counts (left by an
+  // append that was cut short, or by damage). `records` whole records, of
+  // which the first `non_blank` hold something (the rest are blank, as an
+  // append writes them before its data), and `stray_bytes` after them
+  // besides the end-of-file mark.
+  struct Tail {
+    uint32_t records = 0;
+    uint32_t non_blank = 0;
+    uint64_t stray_bytes = 0;
+    bool empty() const { return records == 0 && stray_bytes == 0; }
+  };
+  Status ReadTail(Tail* out);
+  // Exclusive use: takes the first `keep` whole records past the count into
+  // the table (the header counts them) and cuts off what follows them.
+  Status AdoptTail(uint32_t keep);
 
   // Removes deleted records for good (exclusive use only). The caller
   // rebuilds its indexes afterwards.

@@ -24,7 +24,8 @@ enum class ErrorKind {
   kIoError,           // any other operating-system failure
 };
 
-class Status {
+// A Status must be looked at: ignoring one is a defect the compiler reports.
+class [[nodiscard]] Status {
  public:
   Status() = default;
   static Status Ok() { return Status(); }

@@ -97,6 +97,7 @@ TEST_P(CdxRandomUpdates, AgreeWithASortedModel) {
     model.emplace(SortForm(k, p.type), next_recno);
   }
   ASSERT_TRUE(bag->AddTag({"T", "KEY", p.type, p.key_length}, keys, recnos, next_recno).ok());
+  ASSERT_TRUE(bag->Install().ok());
   ExpectMatchesModel(*bag, 0, model);
 
   for (int round = 0; round < 6; ++round) {
@@ -212,6 +213,7 @@ TEST(CdxShared, HandlesSeeEachOthersChanges) {
     recnos.push_back(r);
   }
   ASSERT_TRUE(a->AddTag({"N", "NASI", KeyType::kNumeric, 8}, keys, recnos, 2000).ok());
+  ASSERT_TRUE(a->Install().ok());
   ASSERT_TRUE(CdxFile::Open(path, OpenMode::kShared, &b).ok());
   b->SetKeyType(0, KeyType::kNumeric);
   CdxPosition pos;
@@ -240,6 +242,7 @@ TEST(CdxShared, ReadOnlyBagRefusesUpdates) {
   std::unique_ptr<CdxFile> bag;
   ASSERT_TRUE(CdxFile::Create(dir.file("R.CDX"), OpenMode::kExclusive, &bag).ok());
   ASSERT_TRUE(bag->AddTag({"N", "NASI", KeyType::kNumeric, 8}, "", {}, 0).ok());
+  ASSERT_TRUE(bag->Install().ok());
   ASSERT_TRUE(bag->Close().ok());
   ASSERT_TRUE(CdxFile::Open(dir.file("r.cdx"), OpenMode::kReadOnly, &bag).ok());  // any case
   EXPECT_EQ(bag->Insert(0, NumericKey(1), 1).kind(), ErrorKind::kReadOnly);

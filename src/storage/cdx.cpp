@@ -696,6 +696,7 @@ struct CdxFile::Impl {
       }
       return Fail(s);
     }
+    FaultPoint("cdx-marked");
     s = write_pages(false);
     if (s.ok()) s = write_freed(false);
     for (TagState* t : AllTags()) {
@@ -1917,11 +1918,27 @@ Status CdxFile::Verify(int tag, std::vector<std::string>* problems) {
   if (!s.ok()) return s;
   const std::string name = "tag " + m.T(tag).info.name + ": ";
   const int kl = m.KL(tag);
-  auto problem = [&](const std::string& what) { problems->push_back(name + what); };
+  // At most this many problems are listed; the rest are counted.
+  constexpr size_t kMaxProblems = 100;
+  size_t found = 0;
+  auto problem = [&](const std::string& what) {
+    if (++found <= kMaxProblems) problems->push_back(name + what);
+  };
   // Walk level by level from the root; each level must be one chain of
   // siblings, and each entry above must carry the last key of its child.
+  // Every page is visited once: a pointer back to a page already seen (a
+  // loop) is a problem, not a way round again.
   uint32_t root = 0;
   s = m.Root(m.T(tag), &root);
+  std::vector<bool> seen(m.file_size / kCdxPageSize + 1);
+  auto first_visit = [&](uint32_t off) {
+    const size_t i = off / kCdxPageSize;
+    if (i >= seen.size()) return true;  // LoadPage reports it
+    if (seen[i]) return false;
+    seen[i] = true;
+    return true;
+  };
+  first_visit(root);
   std::vector<uint32_t> level{root};
   for (int depth = 0; s.ok() && !level.empty() && depth < kMaxDepth; ++depth) {
     std::vector<uint32_t> below;
@@ -1962,6 +1979,11 @@ Status CdxFile::Verify(int tag, std::vector<std::string>* problems) {
             problem(cs.message());
             continue;
           }
+          if (!first_visit(p->child(k))) {
+            problem("entry " + std::to_string(k) + " of page " + std::to_string(p->offset) +
+                    " points to page " + std::to_string(p->child(k)) + ", which is reached twice");
+            continue;
+          }
           if (c->n() == 0 ||
               CompareEntry(c->key(c->n() - 1), c->rec(c->n() - 1), p->key(k), p->rec(k), kl) != 0)
             problem("entry " + std::to_string(k) + " of page " + std::to_string(p->offset) +
@@ -1974,6 +1996,7 @@ Status CdxFile::Verify(int tag, std::vector<std::string>* problems) {
     level = std::move(below);
   }
   m.Unlock();
+  if (found > kMaxProblems) problems->push_back(name + std::to_string(found - kMaxProblems) + " more problems");
   return s;
 }
 

@@ -1,20 +1,31 @@
-// quelvora-dbf: looks into and checks the program's tables from the command line.
+// quelvora-dbf: looks into, checks and repairs the program's tables from the
+// command line.
 //
 //   quelvora-dbf info FILE             header, fields and counts
 //   quelvora-dbf dump FILE [--deleted] records as CSV (UTF-8); --deleted adds a
 //                                      first column "*" for deleted records and
 //                                      includes them
-//   quelvora-dbf check FILE            structural check; exit status 0 only
-//                                      when the table is sound (and, when it has
-//                                      a compound index of the same name, every
-//                                      tag holds exactly the keys of the records,
-//                                      in order)
 //   quelvora-dbf dump FILE --tag NAME  records in the order of a tag
+//   quelvora-dbf check FILE [--tags NAME,NAME...]
+//                                      structural check; exit status 0 only
+//                                      when the table is sound (nothing past the
+//                                      count of its header) and, when it has a
+//                                      compound index of the same name, every
+//                                      tag holds exactly the keys of the
+//                                      records, in order; with --tags, each
+//                                      tag named must be in the index
 //   quelvora-dbf seek FILE --tag NAME KEY [--soft]
 //                                      where a seek lands (text as UTF-8,
 //                                      numbers, dates as yyyy-mm-dd); exit
 //                                      status 0 only when found
 //   quelvora-dbf reindex FILE          rebuilds every tag of the index file
+//   quelvora-dbf repair FILE [--tag NAME=EXPRESSION]...
+//                                      keeps the whole records found past the
+//                                      count of the header, and rebuilds an
+//                                      index that is damaged, missing, short of
+//                                      tags or out of step (with the tags it
+//                                      lists, or those given); says what it did
+//   quelvora-dbf COMMAND --help        this text
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -32,15 +43,23 @@ using namespace tolmo::storage;
 
 namespace {
 
+const char kUsage[] =
+    "usage: quelvora-dbf info FILE\n"
+    "       quelvora-dbf dump FILE [--deleted] [--tag NAME]\n"
+    "       quelvora-dbf check FILE [--tags NAME,NAME...]\n"
+    "       quelvora-dbf seek FILE --tag NAME KEY [--soft]\n"
+    "       quelvora-dbf reindex FILE\n"
+    "       quelvora-dbf repair FILE [--tag NAME=EXPRESSION]...\n"
+    "       quelvora-dbf [COMMAND] --help\n";
+
 int Usage() {
-  std::fputs(
-      "usage: quelvora-dbf info FILE\n"
-      "       quelvora-dbf dump FILE [--deleted] [--tag NAME]\n"
-      "       quelvora-dbf check FILE\n"
-      "       quelvora-dbf seek FILE --tag NAME KEY [--soft]\n"
-      "       quelvora-dbf reindex FILE\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  return 0;
 }
 
 int Fail(const Status& s) {
@@ -185,6 +204,13 @@ int Seek(const std::string& path, const std::string& tag, const std::string& tex
 int Reindex(const std::string& path) {
   std::unique_ptr<Cursor> c;
   if (int rc = OpenIndexed(path, "", OpenMode::kExclusive, &c)) return rc;
+  if (c->tag_count() == 0) {
+    std::fprintf(stderr,
+                 "quelvora-dbf: the index file of %s lists no tags, so there is nothing to rebuild "
+                 "from: repair it with the tags it must have (repair FILE --tag NAME=EXPRESSION)\n",
+                 c->table().path().c_str());
+    return 1;
+  }
   Status s = c->Reindex();
   const int tags = c->tag_count();
   if (s.ok()) s = c->Close();
@@ -193,11 +219,16 @@ int Reindex(const std::string& path) {
   return 0;
 }
 
-// Every tag of the table's index against the records. Returns the number of
-// problems found (printed).
-int CheckIndex(const std::string& path) {
+// Every tag of the table's index against the records, and the tags the
+// caller expects. Returns the number of problems found (printed).
+int CheckIndex(const std::string& path, bool structural, const std::vector<std::string>& expected) {
   auto cdx = IndexOf(path);
-  if (!cdx) return 0;
+  if (!cdx) {
+    if (!structural && expected.empty()) return 0;
+    std::printf("the index file of %s is missing%s\n", path.c_str(),
+                structural ? " (the table is marked as having one)" : "");
+    return 1;
+  }
   std::unique_ptr<Cursor> c;
   Status s = Cursor::Open(path, OpenMode::kReadOnly, &c);
   if (s.ok()) s = c->AttachIndex(*cdx);
@@ -207,6 +238,10 @@ int CheckIndex(const std::string& path) {
     std::printf("%s\n", Cp1252ToUtf8(s.message()).c_str());
     return 1;
   }
+  if (c->tag_count() == 0 && (structural || !expected.empty()))
+    problems.push_back("the index file " + *cdx + " holds no tags");
+  for (const std::string& want : expected)
+    if (c->index()->FindTag(want) < 0) problems.push_back("the index file " + *cdx + " lacks the tag " + want);
   for (const std::string& p : problems) std::printf("%s\n", Cp1252ToUtf8(p).c_str());
   if (problems.empty()) std::printf("%s: %d tag(s) in step with the table\n", cdx->c_str(), c->tag_count());
   return static_cast<int>(problems.size());
@@ -223,10 +258,11 @@ int Info(const std::string& path) {
               h.header_length, h.record_length, h.has_structural_index ? "yes" : "no",
               t->fields().size());
   uint32_t deleted = 0;
-  t->Scan(1, t->RecordCount(), [&](uint32_t, std::string_view r) {
+  s = t->Scan(1, t->RecordCount(), [&](uint32_t, std::string_view r) {
     deleted += r[0] == '*';
     return true;
   });
+  if (!s.ok()) return Fail(s);
   std::printf("deleted records: %u\n", deleted);
   for (const FieldInfo& f : t->fields())
     std::printf("  %-10s %c %3d %2d\n", f.name.c_str(), f.type, f.length, f.decimals);
@@ -254,7 +290,18 @@ int Dump(const std::string& path, bool with_deleted) {
   return 0;
 }
 
-int Check(const std::string& path) {
+// What lies past the count of the header, as check and repair tell it.
+std::string TailText(const DbfTable::Tail& tail) {
+  std::string out;
+  if (tail.records > 0)
+    out = std::to_string(tail.records) + " whole record(s) after the last one the header counts (" +
+          std::to_string(tail.non_blank) + " holding data)";
+  if (tail.stray_bytes > 0)
+    out += (out.empty() ? "" : " and ") + std::to_string(tail.stray_bytes) + " stray byte(s) at the end";
+  return out;
+}
+
+int Check(const std::string& path, const std::vector<std::string>& expected_tags) {
   std::unique_ptr<DbfTable> t;
   Status s = DbfTable::Open(path, OpenMode::kReadOnly, &t);
   if (!s.ok()) return Fail(s);
@@ -262,14 +309,11 @@ int Check(const std::string& path) {
   auto problem = [&](uint32_t rec, const std::string& what) {
     if (++errors <= 50) std::printf("record %u: %s\n", rec, what.c_str());
   };
-  const DbfHeader& h = t->header();
-  struct stat st;
-  if (::stat(t->path().c_str(), &st) == 0) {
-    const long long data = static_cast<long long>(h.header_length) +
-                           static_cast<long long>(h.record_count) * h.record_length;
-    if (st.st_size > data + 1)
-      std::printf("note: %lld bytes after the last counted record (an interrupted append)\n",
-                  static_cast<long long>(st.st_size - data - 1));
+  DbfTable::Tail tail;
+  if (!(s = t->ReadTail(&tail)).ok()) return Fail(s);
+  if (!tail.empty()) {
+    ++errors;
+    std::printf("%s: %s (repair keeps the records)\n", t->path().c_str(), TailText(tail).c_str());
   }
   for (const FieldInfo& f : t->fields())
     if (!std::strchr("CNFDLIYBTMGP0", f.type))
@@ -297,7 +341,7 @@ int Check(const std::string& path) {
       }
     }
   }
-  errors += CheckIndex(t->path());
+  errors += CheckIndex(t->path(), t->header().has_structural_index, expected_tags);
   if (errors) {
     std::printf("%s: %d problem(s)\n", t->path().c_str(), errors);
     return 1;
@@ -306,26 +350,143 @@ int Check(const std::string& path) {
   return 0;
 }
 
+// Why the index of a table must be rebuilt ("" when it is sound and complete).
+std::string IndexDamage(const std::string& table, const std::string& cdx,
+                        const std::vector<TagDefinition>& wanted) {
+  std::unique_ptr<Cursor> c;
+  Status s = Cursor::Open(table, OpenMode::kExclusive, &c);
+  if (s.ok()) s = c->AttachIndex(cdx);
+  std::vector<std::string> problems;
+  if (s.ok()) s = c->VerifyIndex(&problems);
+  if (!s.ok()) return s.message();
+  if (c->tag_count() == 0) return "it holds no tags";
+  for (const TagDefinition& d : wanted)
+    if (c->index()->FindTag(d.name) < 0) return "it lacks the tag " + d.name;
+  if (!problems.empty()) return problems.front() + (problems.size() > 1 ? " (and more)" : "");
+  return "";
+}
+
+int Repair(const std::string& path, const std::vector<TagDefinition>& given) {
+  std::string table_path;
+  bool structural = false;
+  {
+    std::unique_ptr<DbfTable> t;
+    Status s = DbfTable::Open(path, OpenMode::kExclusive, &t);
+    if (!s.ok()) return Fail(s);
+    table_path = t->path();
+    structural = t->header().has_structural_index;
+    DbfTable::Tail tail;
+    if (!(s = t->ReadTail(&tail)).ok()) return Fail(s);
+    if (!tail.empty()) {
+      const uint32_t before = t->RecordCount();
+      if (!(s = t->AdoptTail(tail.non_blank)).ok()) return Fail(s);
+      std::printf("%s: found %s; kept %u record(s), now %u records", table_path.c_str(),
+                  TailText(tail).c_str(), tail.non_blank, t->RecordCount());
+      if (tail.records > tail.non_blank || tail.stray_bytes > 0)
+        std::printf("; removed %u blank record(s) and %llu stray byte(s)", tail.records - tail.non_blank,
+                    static_cast<unsigned long long>(tail.stray_bytes));
+      std::printf(" (the header counted %u)\n", before);
+    }
+    if (!(s = t->Close()).ok()) return Fail(s);
+  }
+
+  auto found = IndexOf(table_path);
+  std::string cdx = found.value_or("");
+  if (cdx.empty()) {
+    if (!structural && given.empty()) {
+      std::printf("%s: sound, no index file\n", table_path.c_str());
+      return 0;
+    }
+    std::string base = table_path;
+    auto dot = base.find_last_of('.');
+    if (dot != std::string::npos && base.find('/', dot) == std::string::npos) base.resize(dot);
+    cdx = base + ".CDX";
+  }
+  std::string why = found ? IndexDamage(table_path, cdx, given) : "it is missing";
+  if (why.empty()) {
+    std::printf("%s: the index file %s is sound\n", table_path.c_str(), cdx.c_str());
+    return 0;
+  }
+  // The tags to build: those given, else those the damaged bag still lists.
+  std::vector<TagDefinition> defs = given;
+  if (defs.empty() && found) {
+    std::vector<CdxTagInfo> listed;
+    if (CdxFile::ReadTagList(cdx, &listed).ok())
+      for (const CdxTagInfo& info : listed) defs.push_back({info.name, info.expression});
+  }
+  if (defs.empty()) {
+    std::fprintf(stderr,
+                 "quelvora-dbf: the index file %s must be rebuilt (%s), but it lists no tags to "
+                 "rebuild: give them with --tag NAME=EXPRESSION, or regenerate the table from the "
+                 "program\n",
+                 cdx.c_str(), Cp1252ToUtf8(why).c_str());
+    return 1;
+  }
+  std::unique_ptr<Cursor> c;
+  Status s = Cursor::Open(table_path, OpenMode::kExclusive, &c);
+  if (s.ok()) s = c->CreateIndex(cdx, defs);
+  if (s.ok()) s = c->Close();
+  if (!s.ok()) return Fail(s);
+  std::printf("%s: the index file was rebuilt (%s) with %zu tag(s):", cdx.c_str(), Cp1252ToUtf8(why).c_str(),
+              defs.size());
+  for (const TagDefinition& d : defs) std::printf(" %s", d.name.c_str());
+  std::printf("\n");
+  return 0;
+}
+
+std::vector<std::string> SplitNames(const std::string& list) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from <= list.size()) {
+    size_t comma = list.find(',', from);
+    if (comma == std::string::npos) comma = list.size();
+    if (comma > from) out.push_back(list.substr(from, comma - from));
+    from = comma + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return Help();
   if (argc < 3) return Usage();
   std::string cmd = argv[1], file = argv[2];
   std::vector<std::string> opts(argv + 3, argv + argc);
   if (cmd == "info" && opts.empty()) return Info(file);
   std::string tag, key;
-  bool soft = false, have_key = false;
-  bool del = false;
+  std::vector<std::string> expected_tags;
+  std::vector<TagDefinition> defs;
+  bool soft = false, have_key = false, del = false, tags_given = false;
   for (size_t i = 0; i < opts.size(); ++i) {
-    if (opts[i] == "--deleted") del = true;
-    else if (opts[i] == "--soft") soft = true;
-    else if (opts[i] == "--tag" && i + 1 < opts.size()) tag = opts[++i];
-    else if (!have_key) { key = opts[i]; have_key = true; }
-    else return Usage();
+    if (opts[i] == "--deleted") {
+      del = true;
+    } else if (opts[i] == "--soft") {
+      soft = true;
+    } else if (opts[i] == "--tag" && i + 1 < opts.size()) {
+      tag = opts[++i];
+      if (cmd == "repair") {
+        auto eq = tag.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == tag.size()) return Usage();
+        defs.push_back({tag.substr(0, eq), tag.substr(eq + 1)});
+      }
+    } else if (opts[i] == "--tags" && i + 1 < opts.size()) {
+      expected_tags = SplitNames(opts[++i]);
+      tags_given = true;
+    } else if (!have_key) {
+      key = opts[i];
+      have_key = true;
+    } else {
+      return Usage();
+    }
   }
-  if (cmd == "dump" && !soft && !have_key) return tag.empty() ? Dump(file, del) : DumpByTag(file, del, tag);
-  if (cmd == "seek" && !tag.empty() && have_key && !del) return Seek(file, tag, key, soft);
-  if (cmd == "check" && opts.empty()) return Check(file);
-  if (cmd == "reindex" && opts.empty()) return Reindex(file);
+  const bool plain = !soft && !have_key && !del && !tags_given;
+  if (cmd == "dump" && !soft && !have_key && !tags_given)
+    return tag.empty() ? Dump(file, del) : DumpByTag(file, del, tag);
+  if (cmd == "seek" && !tag.empty() && have_key && !del && !tags_given) return Seek(file, tag, key, soft);
+  if (cmd == "check" && !soft && !have_key && !del && tag.empty()) return Check(file, expected_tags);
+  if (cmd == "reindex" && plain && tag.empty()) return Reindex(file);
+  if (cmd == "repair" && plain) return Repair(file, defs);
   return Usage();
 }

@@ -274,6 +274,7 @@ inline int CompareEntry(const uint8_t* ka, uint32_t ra, const uint8_t* kb, uint3
 struct CdxFile::Impl {
   std::string path;
   std::string install_path;  // while a new bag is built beside it: where it goes
+  bool salvage = false;      // reading what can be read of a bag left half written
   int fd = -1;
   OpenMode mode = OpenMode::kShared;
   uint64_t file_size = 0;
@@ -328,7 +329,7 @@ struct CdxFile::Impl {
     }
     *free = Le32(b);
     *count = Le32(b + 4);
-    if (std::memcmp(b + kUpdateMarkOffset - 4, kUpdateMark, sizeof kUpdateMark) == 0) {
+    if (std::memcmp(b + kUpdateMarkOffset - 4, kUpdateMark, sizeof kUpdateMark) == 0 && !salvage) {
       broken = HalfWritten();
       return broken;
     }
@@ -1476,6 +1477,20 @@ CdxFile::CdxFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 CdxFile::~CdxFile() { (void)Close(); }
 
 Status CdxFile::Open(const std::string& requested, OpenMode mode, std::unique_ptr<CdxFile>* out) {
+  return OpenBag(requested, mode, /*salvage=*/false, out);
+}
+
+Status CdxFile::ReadTagList(const std::string& path, std::vector<CdxTagInfo>* tags) {
+  tags->clear();
+  std::unique_ptr<CdxFile> bag;
+  Status s = OpenBag(path, OpenMode::kReadOnly, /*salvage=*/true, &bag);
+  if (!s.ok()) return s;
+  for (const TagState& t : bag->impl_->tags) tags->push_back(t.info);
+  return Status::Ok();
+}
+
+Status CdxFile::OpenBag(const std::string& requested, OpenMode mode, bool salvage,
+                        std::unique_ptr<CdxFile>* out) {
   out->reset();
   auto found = DbfTable::FindFile(requested);
   Status checked = CheckRegularFile(found.value_or(requested), "index file");
@@ -1484,6 +1499,7 @@ Status CdxFile::Open(const std::string& requested, OpenMode mode, std::unique_pt
   auto impl = std::make_unique<Impl>();
   impl->path = *found;
   impl->mode = mode;
+  impl->salvage = salvage;
   impl->fd = ::open(found->c_str(),
                     (mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
   if (impl->fd < 0) return OsError("Cannot open the index file", *found, errno);

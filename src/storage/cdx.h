@@ -88,6 +88,11 @@ class CdxFile {
   // file: kFileNotFound, kAccessDenied, kCorrupt ...
   static Status Open(const std::string& path, OpenMode mode, std::unique_ptr<CdxFile>* out);
 
+  // The tags a bag lists, read even from a bag left half written (to rebuild
+  // it with the same tags). Read-only; the status says why the list could not
+  // be read.
+  static Status ReadTagList(const std::string& path, std::vector<CdxTagInfo>* tags);
+
   // Creates an empty bag (no tags) and opens it in `mode` (kShared or
   // kExclusive). The new bag is written beside `path` under a temporary name;
   // a file already at `path` stays as it is until Install puts the new one in
@@ -174,6 +179,8 @@ class CdxFile {
 
  private:
   explicit CdxFile(std::unique_ptr<Impl> impl);
+  static Status OpenBag(const std::string& path, OpenMode mode, bool salvage,
+                        std::unique_ptr<CdxFile>* out);
   std::unique_ptr<Impl> impl_;
 };
 

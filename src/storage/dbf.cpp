@@ -752,26 +752,15 @@ std::string FormatDbfDate(DbfDate d) {
 
 int64_t JulianDay(DbfDate d) {
   if (d.empty()) return 0;
-  int64_t a = (14 - d.month) / 12;
-  int64_t y = d.year + 4800 - a;
-  int64_t m = d.month + 12 * a - 3;
-  return d.day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+  return JulianDayOf(d.year, d.month, d.day);
 }
 
 namespace {
 DbfDate FromJulianDay(int64_t jd) {
   if (jd <= 0) return DbfDate{};
-  int64_t a = jd + 32044;
-  int64_t b = (4 * a + 3) / 146097;
-  int64_t c = a - 146097 * b / 4;
-  int64_t d = (4 * c + 3) / 1461;
-  int64_t e = c - 1461 * d / 4;
-  int64_t m = (5 * e + 2) / 153;
-  DbfDate r;
-  r.day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
-  r.month = static_cast<int>(m + 3 - 12 * (m / 10));
-  r.year = static_cast<int>(100 * b + d - 4800 + m / 10);
-  return r;
+  int64_t y, m, d;
+  CivilOfJulianDay(jd, &y, &m, &d);
+  return DbfDate{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
 }
 }  // namespace
 

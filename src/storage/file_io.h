@@ -1,7 +1,8 @@
-// File helpers and byte coding shared by the table and index code: whole
+// File helpers and byte coding shared by the table, key and index code: whole
 // reads and writes at an offset, the little- and big-endian integers of the
-// file formats, operating-system errors as a Status naming the file, and the
-// check that a path names a regular file before it is opened.
+// file formats, Julian day numbers, operating-system errors as a Status naming
+// the file, and the check that a path names a regular file before it is
+// opened.
 //
 // Internal to the storage layer.
 #pragma once
@@ -32,6 +33,28 @@ inline void PutLe32(uint8_t* p, uint32_t v) {
 }
 inline void PutBe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = (v >> (24 - 8 * i)) & 0xFF;
+}
+
+// Julian day number of a civil date (the proleptic Gregorian calendar), as
+// xBase date keys and datetime fields store it.
+inline int64_t JulianDayOf(int year, int month, int day) {
+  const int64_t a = (14 - month) / 12;
+  const int64_t y = year + 4800 - a;
+  const int64_t m = month + 12 * a - 3;
+  return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+}
+
+// The civil date of a Julian day number (> 0).
+inline void CivilOfJulianDay(int64_t jd, int64_t* year, int64_t* month, int64_t* day) {
+  const int64_t a = jd + 32044;
+  const int64_t b = (4 * a + 3) / 146097;
+  const int64_t c = a - 146097 * b / 4;
+  const int64_t d = (4 * c + 3) / 1461;
+  const int64_t e = c - 1461 * d / 4;
+  const int64_t m = (5 * e + 2) / 153;
+  *day = e - (153 * m + 2) / 5 + 1;
+  *month = m + 3 - 12 * (m / 10);
+  *year = 100 * b + d - 4800 + m / 10;
 }
 
 // ASCII letters in upper case; other bytes as they are.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "storage/collation.h"
+#include "storage/file_io.h"
 
 namespace tolmo::storage {
 
@@ -51,28 +52,14 @@ int DaysInMonth(int y, int m) {
   return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
-int64_t JulianDayOf(int y, int m, int d) {
-  int64_t a = (14 - m) / 12;
-  int64_t yy = y + 4800 - a;
-  int64_t mm = m + 12 * a - 3;
-  return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-}
-
 // "yyyymmdd" of a Julian day number; blanks for day 0 or out-of-range days.
 void FormatJulianDay(int64_t jd, char* out) {
   if (jd <= 0 || jd > 5373484) {  // 5373484 is 9999-12-31
     std::memset(out, ' ', 8);
     return;
   }
-  int64_t a = jd + 32044;
-  int64_t b = (4 * a + 3) / 146097;
-  int64_t c = a - 146097 * b / 4;
-  int64_t d = (4 * c + 3) / 1461;
-  int64_t e = c - 1461 * d / 4;
-  int64_t m = (5 * e + 2) / 153;
-  int64_t day = e - (153 * m + 2) / 5 + 1;
-  int64_t month = m + 3 - 12 * (m / 10);
-  int64_t year = 100 * b + d - 4800 + m / 10;
+  int64_t year, month, day;
+  CivilOfJulianDay(jd, &year, &month, &day);
   if (year < 1) {
     std::memset(out, ' ', 8);
     return;

@@ -52,7 +52,7 @@ int Writer(const std::string& folder, int id) {
     if (!t.SetNumber(nasi, Decimal::FromInt(id * 1000 + i)).ok()) return 13;
     if (!t.SetNumber(codcta, Decimal::FromInt(43000000 + (i * 7 + id) % 50)).ok()) return 13;
     if (!t.SetDate(fecha, DbfDate{2024, 1 + i % 12, 1 + id}).ok()) return 13;
-    t.Unlock();
+    if (!t.Unlock().ok()) return 14;
     if (!t.Commit().ok()) return 14;
   }
   return c->Close().ok() ? 0 : 15;

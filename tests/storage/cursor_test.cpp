@@ -56,7 +56,7 @@ void Assign(Cursor& c, const Line& l) {
 void AppendLine(Cursor& c, const Line& l) {
   ASSERT_TRUE(c.Append().ok());
   Assign(c, l);
-  c.table().Unlock();  // writes the record (and its keys)
+  EXPECT_TRUE(c.table().Unlock().ok());  // writes the record (and its keys)
 }
 
 std::vector<uint32_t> Walk(Cursor& c) {
@@ -108,7 +108,7 @@ TEST_P(CursorRandomWrites, TagsFollowEveryWrite) {
       ASSERT_TRUE((m.deleted ? c->table().Recall() : c->table().Delete()).ok());
       m.deleted = !m.deleted;
     }
-    c->table().Unlock();
+    ASSERT_TRUE(c->table().Unlock().ok());
   }
   ASSERT_TRUE(c->Commit().ok());
   ExpectTagsSound(*c);
@@ -345,7 +345,7 @@ TEST(Cursor, TagOfAnotherProgramRefusesWrites) {
   s = c->table().Commit();
   EXPECT_EQ(s.kind(), ErrorKind::kUnsupported);
   EXPECT_NE(s.message().find("ORDEN2"), std::string::npos) << s.message();
-  c->table().Unlock();
+  EXPECT_TRUE(c->table().Unlock().ok());
   s = c->Append();
   EXPECT_EQ(s.kind(), ErrorKind::kUnsupported);
   EXPECT_EQ(c->table().RecordCount(), 300u);
@@ -380,7 +380,10 @@ TEST(Cursor, PackAndReindex) {
   ExpectTagsSound(*c);
   std::vector<std::string> keys_after;
   ASSERT_TRUE(c->GoTop().ok());
-  for (; !c->eof(); c->Skip()) keys_after.push_back(c->CurrentKey());
+  while (!c->eof()) {
+    keys_after.push_back(c->CurrentKey());
+    ASSERT_TRUE(c->Skip().ok());
+  }
   EXPECT_EQ(keys_after, keys_before);
 
   // Both need exclusive use.
@@ -395,7 +398,7 @@ TEST(Cursor, PackAndReindex) {
 // table's header says it has one.
 TEST(Cursor, CreatingTheStructuralBagMarksTheTable) {
   TempFolder dir;
-  NewApuntes(dir)->Close();
+  ASSERT_TRUE(NewApuntes(dir)->Close().ok());
   std::unique_ptr<DbfTable> t;
   ASSERT_TRUE(DbfTable::Open(dir.file("APUNTES.DBF"), OpenMode::kReadOnly, &t).ok());
   EXPECT_TRUE(t->header().has_structural_index);

@@ -75,18 +75,18 @@ TEST(DbfProcesses, TwoWritersAppendAndUpdateUnderRecordLocksLoseNothing) {
       for (int i = 1; i <= kEach; ++i) {
         if (!t->Append().ok()) return false;
         if (!t->LockRecord()) return false;  // the new record is ours already
-        t->SetNumber(0, Decimal::FromInt(i));
-        t->SetNumber(1, Decimal::FromInt(who));
+        if (!t->SetNumber(0, Decimal::FromInt(i)).ok()) return false;
+        if (!t->SetNumber(1, Decimal::FromInt(who)).ok()) return false;
         if (!t->Commit().ok()) return false;
-        t->Unlock();
+        if (!t->Unlock().ok()) return false;
         // Read-modify-write of the shared counter under its record lock.
         if (!t->GoTo(1).ok()) return false;
         while (!t->LockRecord()) std::this_thread::yield();
         auto v = t->Number(2);
         if (!v) return false;
-        t->SetNumber(2, *v + Decimal::FromInt(1));
+        if (!t->SetNumber(2, *v + Decimal::FromInt(1)).ok()) return false;
         if (!t->Commit().ok()) return false;
-        t->Unlock();
+        if (!t->Unlock().ok()) return false;
       }
       return true;
     };
@@ -164,7 +164,7 @@ TEST(DbfProcesses, LocksAreRefusedToOthersAndFreedWhenTheHolderClosesOrDies) {
     // Locking record 1 drops this process's lock on record 3.
     EXPECT_TRUE(mine->LockRecord(1));
     EXPECT_FALSE(mine->IsRecordLocked(3));
-    mine->Unlock();
+    EXPECT_TRUE(mine->Unlock().ok());
     if (dies) {
       ::kill(child, SIGKILL);
       EXPECT_EQ(Wait(child), 100 + SIGKILL);
@@ -174,7 +174,7 @@ TEST(DbfProcesses, LocksAreRefusedToOthersAndFreedWhenTheHolderClosesOrDies) {
     }
     EXPECT_TRUE(mine->LockRecord(2));
     EXPECT_TRUE(mine->LockTable());
-    mine->Unlock();
+    EXPECT_TRUE(mine->Unlock().ok());
   }
   // A table lock keeps others from locking any record.
   ASSERT_TRUE(mine->LockTable());
@@ -183,7 +183,7 @@ TEST(DbfProcesses, LocksAreRefusedToOthersAndFreedWhenTheHolderClosesOrDies) {
     return t && !t->LockRecord(1) && !t->LockTable();
   });
   EXPECT_EQ(Wait(child), 0);
-  mine->Unlock();
+  EXPECT_TRUE(mine->Unlock().ok());
 }
 
 TEST(DbfProcesses, AnAppendLocksItsNewRecordAgainstOthers) {
@@ -210,7 +210,7 @@ TEST(DbfProcesses, WhatIsReadUnderALockIsWhatTheFileHolds) {
     ASSERT_TRUE(t->SetNumber(2, Decimal::FromInt(i)).ok());
   }
   ASSERT_TRUE(t->Commit().ok());
-  t->Unlock();
+  ASSERT_TRUE(t->Unlock().ok());
   // A pass reads ahead past record 3 ...
   ASSERT_TRUE(t->GoTo(1).ok());
   ASSERT_TRUE(t->GoTo(2).ok());
@@ -218,11 +218,9 @@ TEST(DbfProcesses, WhatIsReadUnderALockIsWhatTheFileHolds) {
   pid_t child = Spawn([&] {
     auto o = Open(path, OpenMode::kShared);
     if (!o || !o->GoTo(3).ok() || !o->LockRecord()) return false;
-    o->SetNumber(2, Decimal::FromInt(33));
-    o->Delete();
+    if (!o->SetNumber(2, Decimal::FromInt(33)).ok() || !o->Delete().ok()) return false;
     bool ok = o->Commit().ok();
-    o->Unlock();
-    return ok;
+    return o->Unlock().ok() && ok;
   });
   ASSERT_EQ(Wait(child), 0);
   // ... and under the table lock the pass goes on with the file's record.
@@ -240,7 +238,7 @@ TEST(DbfProcesses, WhatIsReadUnderALockIsWhatTheFileHolds) {
     return o && !o->LockRecord(6) && !o->LockRecord(7) && !o->LockRecord(1);
   });
   EXPECT_EQ(Wait(other), 0);
-  t->Unlock();
+  EXPECT_TRUE(t->Unlock().ok());
 }
 
 TEST(DbfProcesses, AWriterKilledWhileAppendingLeavesEveryCommittedRecordReadable) {
@@ -252,11 +250,12 @@ TEST(DbfProcesses, AWriterKilledWhileAppendingLeavesEveryCommittedRecordReadable
     auto t = Open(path, OpenMode::kShared);
     if (!t) return false;
     for (int i = 1;; ++i) {
-      t->Append();
-      t->SetNumber(0, Decimal::FromInt(i % 1000000));
-      t->SetNumber(2, Decimal::FromInt(i));
-      t->Commit();
-      t->Unlock();
+      // Runs until the parent kills it; what a step did is judged afterwards.
+      (void)t->Append();
+      (void)t->SetNumber(0, Decimal::FromInt(i % 1000000));
+      (void)t->SetNumber(2, Decimal::FromInt(i));
+      (void)t->Commit();
+      (void)t->Unlock();
       if (i == 200) started.Send();
     }
   });

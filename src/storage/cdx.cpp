@@ -11,6 +11,7 @@
 
 #include "storage/collation.h"
 #include "storage/file_lock.h"
+#include "storage/sync_scope.h"
 
 namespace tolmo::storage {
 
@@ -1215,7 +1216,7 @@ struct CdxFile::Impl {
         PutLe32(b + 4, counter);
         if (!PwriteAll(fd, b, 8, 4)) s = IoError("Cannot write to");
       }
-      if (s.ok() && ::fdatasync(fd) != 0) s = IoError("Cannot flush");
+      if (s.ok() && !SyncScope::Defer(fd) && ::fdatasync(fd) != 0) s = IoError("Cannot flush");
       if (!s.ok()) {
         DropCache();
         header_values_known = false;
@@ -1881,7 +1882,7 @@ Status CdxFile::Flush() {
   Impl& m = *impl_;
   if (m.mode != OpenMode::kExclusive || !m.broken.ok()) return m.broken;
   Status s = m.WriteDirty();
-  if (s.ok() && ::fdatasync(m.fd) != 0) s = m.IoError("Cannot flush");
+  if (s.ok() && !SyncScope::Defer(m.fd) && ::fdatasync(m.fd) != 0) s = m.IoError("Cannot flush");
   return s;
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "storage/file_lock.h"
+#include "storage/sync_scope.h"
 
 namespace tolmo::storage {
 
@@ -972,7 +973,7 @@ Status DbfTable::Commit() {
     if (!s.ok()) return s;
     t.header_dirty = false;
   }
-  if (::fdatasync(t.fd) != 0) return OsError("Cannot flush", t.path, errno);
+  if (!SyncScope::Defer(t.fd) && ::fdatasync(t.fd) != 0) return OsError("Cannot flush", t.path, errno);
   return Status::Ok();
 }
 

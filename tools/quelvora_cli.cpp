@@ -44,6 +44,7 @@
 #include "journal/period_totals.h"
 #include "journal/posting.h"
 #include "storage/dbf.h"
+#include "storage/sync_scope.h"
 
 namespace {
 
@@ -294,6 +295,10 @@ QString CsvAmount(const Amount& a) { return QString::fromStdString(a.ToString(2)
 
 int SumsAndBalances(Workspace& ws, const Company& company, const QDate& from, const QDate& to, int level,
                     bool closing) {
+  // Only the work table FINTOLC is written here, and it is deleted at exit:
+  // nothing needs flushing to disk. (Completing a posting left unfinished
+  // flushes what it writes in a scope of its own.)
+  tolmo::storage::SyncScope read_only;
   journal::PeriodTotalsRequest request;
   request.folder = company.folder;
   int64_t divisor = 1;
@@ -307,6 +312,8 @@ int SumsAndBalances(Workspace& ws, const Company& company, const QDate& from, co
   const journal::PeriodTotalsResult r = journal::FIC_CIERRE(ws, request);
   if (!r.ok) {
     Err(r.message);
+    ws.CLOSETABLES();
+    read_only.Forget();
     return kExitUsage;
   }
   Out(QStringLiteral("Codigo,Descripcion,Saldo inicial,Debe,Haber,Saldo"));
@@ -315,6 +322,8 @@ int SumsAndBalances(Workspace& ws, const Company& company, const QDate& from, co
                     CsvAmount(row.debit), CsvAmount(row.credit), CsvAmount(row.balance())}
             .join(QLatin1Char(',')));
   ws.Close(QStringLiteral("FINTOLC"));
+  ws.CLOSETABLES();
+  read_only.Forget();
   return kExitOk;
 }
 

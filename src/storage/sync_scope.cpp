@@ -12,13 +12,11 @@ namespace {
 thread_local SyncScope* active_scope = nullptr;
 }  // namespace
 
-SyncScope::SyncScope() : outer_(active_scope) {
-  if (outer_ == nullptr) active_scope = this;
-}
+SyncScope::SyncScope() : outer_(active_scope) { active_scope = this; }
 
 SyncScope::~SyncScope() {
   (void)Sync();
-  if (active_scope == this) active_scope = nullptr;
+  active_scope = outer_;
 }
 
 Status SyncScope::Sync() {

@@ -7,9 +7,9 @@
 // of flushing it, and Sync() flushes each handed file once.
 //
 // Without an active scope the engine flushes as it always did. Scopes nest:
-// an inner scope hands its files to nothing of its own; the outermost one
-// collects them. Files handed to a scope must stay open until it synced
-// them (the descriptors are what is kept).
+// the innermost one collects, so a writer that needs its files on disk gets
+// them there whatever scope its caller opened. Files handed to a scope must
+// stay open until it synced them (the descriptors are what is kept).
 #pragma once
 
 #include <vector>
@@ -30,6 +30,10 @@ class SyncScope {
   // Flushes every file handed to the scope since the last call, once each.
   // Every file is tried; the first failure is returned.
   Status Sync();
+
+  // Drops the files handed so far without flushing them: for a command that
+  // wrote only work files it deletes anyway, and otherwise only read.
+  void Forget() { fds_.clear(); }
 
   // For the engine: true when an active scope took `fd` (the caller must
   // not flush it now); false when no scope is active.

@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <map>
 
 #include "core/regeneration.h"
 #include "journal/posting.h"
@@ -307,6 +311,38 @@ TEST_F(CliTest, SumsAndBalancesPrintThePeriodTotalsAtTheChosenLevel) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(run.out.contains("70000001,Ventas,0.00,200.50,200.50,0.00\n")) << run.out;
   EXPECT_TRUE(run.out.contains("43000002,Cliente dos,0.00,200.50,50.00,150.50\n")) << run.out;
+}
+
+// Counted from outside with strace, where it may trace: the trial balance
+// writes nothing but its throw-away work table, so no commit or index update
+// of it flushes anything. (Left: the lookup of the company in the registry,
+// and the creation of a new file, which the engine flushes on its own.)
+TEST_F(CliTest, SumsAndBalancesFlushNothingOnCommitOrIndexUpdate) {
+  if (QStandardPaths::findExecutable("strace").isEmpty()) GTEST_SKIP() << "no strace here";
+  PostingResult r = PostNewEntry(ws, {}, NumberingVariant::kDocument,
+                                 Entry{QDate(2024, 2, 1), {{57200001, "Cobro", A("5"), {}}, {43000001, "Cobro", {}, A("5")}}, 1});
+  ASSERT_TRUE(r.ok()) << r.message;
+  ws.CLOSETABLES();
+  const QString trace = QDir(program).filePath("syncs.txt");
+  QProcess p;
+  p.start("strace", QStringList{"-qq", "-e", "trace=openat,fsync,fdatasync", "-o", trace, CliPath(), "--carpeta",
+                                program, "--empresa", "1", "sumas-saldos", "--desde", "01-01-2024", "--hasta",
+                                "31-12-2024"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  if (p.exitCode() != 0) GTEST_SKIP() << "strace may not trace here";
+  QFile f(trace);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  std::map<int, QString> opened;  // descriptor -> the openat line that gave it
+  QStringList flushed;
+  static const QRegularExpression open_call("openat\\(.*\\) = (\\d+)$"), sync_call("f(data)?sync\\((\\d+)\\)");
+  for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+    if (auto m = open_call.match(line); m.hasMatch()) opened[m.captured(1).toInt()] = line;
+    if (auto m = sync_call.match(line); m.hasMatch()) {
+      const QString& how = opened[m.captured(2).toInt()];
+      if (!how.contains("O_CREAT") && !how.contains("EMPRESA.DBF")) flushed << how;
+    }
+  }
+  EXPECT_TRUE(flushed.isEmpty()) << flushed.join('\n');
 }
 
 }  // namespace

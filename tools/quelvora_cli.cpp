@@ -14,8 +14,12 @@
 // text, debit, credit; a blank line ends an entry. Columns are separated by
 // commas or by semicolons (the same in the whole file), and may be quoted.
 // An entry with a line that cannot be read, an account the chart lacks, lines
-// of different dates or debits and credits that do not balance is refused
-// whole, with a message naming its line; the other entries are posted.
+// of different dates, a control character, a date outside the company's
+// fiscal year (unless --fuera-de-ejercicio is given) or debits and credits
+// that do not balance is refused whole, with a message naming its line; the
+// other entries are posted, each printed as soon as it is. A text longer than
+// the journal's 40 characters is posted cut, with a warning naming the line.
+// A journal that another copy keeps locked past the wait stops the run.
 //
 // Exit status: 0 when everything was done, 1 when an entry was refused or
 // could not be posted (or posted without moving a balance, which the balance
@@ -34,10 +38,13 @@
 
 #include "accounts/account_master.h"
 #include "core/company_registry.h"
+#include "core/session.h"
 #include "core/workspace.h"
 #include "journal/entry_csv.h"
 #include "journal/period_totals.h"
 #include "journal/posting.h"
+#include "storage/dbf.h"
+#include "storage/sync_scope.h"
 
 namespace {
 
@@ -54,14 +61,17 @@ void Err(const QString& text) {
   std::fputc('\n', stderr);
 }
 
+// Each line is out as soon as it is written: what the output says was done
+// is done, even if the run is stopped right after.
 void Out(const QString& text) {
   std::fputs(text.toUtf8().constData(), stdout);
   std::fputc('\n', stdout);
+  std::fflush(stdout);
 }
 
 const char* const kUsage =
     "Uso:\n"
-    "  quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv [--fuera-de-ejercicio]\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde dd-mm-aaaa --hasta dd-mm-aaaa"
     " [--nivel 1-8] [--cierre]";
 
@@ -115,31 +125,97 @@ std::optional<Company> FindCompany(Workspace& ws, const QString& program_folder,
 
 // --- Importing entries --------------------------------------------------------
 
+// The largest import file read: far more than a year of entries.
+constexpr qint64 kLargestImport = qint64{256} << 20;
+
+// CUENTAS of the company must be there, readable and writable (the posting
+// moves its balances), with its index: otherwise every line would seem to
+// name a missing account. Empty when it is; else what is wrong, naming the
+// file.
+QString ChartProblem(Workspace& ws, const Company& company) {
+  for (const char* name : {"CUENTAS.DBF", "CUENTAS.CDX"}) {
+    const auto found = tolmo::storage::DbfTable::FindFile(QDir(company.folder).filePath(name).toStdString());
+    const QString path = found ? QString::fromStdString(*found) : QDir(company.folder).filePath(name);
+    const QFileInfo info(path);
+    if (!found || !info.exists())
+      return QStringLiteral("Falta el fichero %1 del plan de cuentas: regenere los ficheros de la empresa")
+          .arg(QDir::toNativeSeparators(path));
+    if (!info.isFile())
+      return QStringLiteral("%1 no es un fichero").arg(QDir::toNativeSeparators(path));
+    if (!info.isWritable())
+      return QStringLiteral("El fichero %1 no se puede escribir (solo lectura): compruebe sus permisos")
+          .arg(QDir::toNativeSeparators(path));
+  }
+  tolmo::core::Table* cuentas = ws.ABRIRDBF(QStringLiteral("CUENTAS"), QString(), QString(),
+                                            QStringLiteral("shared"), company.folder, 1);
+  if (cuentas == nullptr)
+    return QStringLiteral("No se puede abrir el plan de cuentas %1: %2")
+        .arg(QDir::toNativeSeparators(QDir(company.folder).filePath(QStringLiteral("CUENTAS.DBF"))),
+             ws.last_error());
+  return QString();
+}
+
 // The reasons for refusing an account column, as the import states them.
 journal::AccountLookup ChartLookup(Workspace& ws, const Company& company) {
   return [&ws, &company](const QString& typed, QString* why) -> std::optional<int64_t> {
     const int64_t code = tolmo::accounts::PCODCTA1(typed);
-    tolmo::core::Table* cuentas = code <= 0 ? nullptr
-                                            : ws.ABRIRDBF(QStringLiteral("CUENTAS"), QString(), QString(),
-                                                          QStringLiteral("shared"), company.folder, 1);
-    if (cuentas == nullptr || !cuentas->Seek(code)) {
+    if (code <= 0) {
       *why = QStringLiteral("la cuenta %1 no existe en el plan de cuentas").arg(code);
+      return std::nullopt;
+    }
+    tolmo::core::Table* cuentas = ws.ABRIRDBF(QStringLiteral("CUENTAS"), QString(), QString(),
+                                              QStringLiteral("shared"), company.folder, 1);
+    if (cuentas == nullptr) {
+      *why = QStringLiteral("no se puede abrir el plan de cuentas: ") + ws.last_error();
+      return std::nullopt;
+    }
+    if (!cuentas->Seek(code)) {
+      *why = cuentas->last_error().isEmpty()
+                 ? QStringLiteral("la cuenta %1 no existe en el plan de cuentas").arg(code)
+                 : QStringLiteral("no se puede leer el plan de cuentas %1: %2")
+                       .arg(QDir::toNativeSeparators(cuentas->path()), cuentas->last_error());
       return std::nullopt;
     }
     return code;
   };
 }
 
-int ImportEntries(Workspace& ws, const Company& company, const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    Err(QStringLiteral("No se puede leer el fichero %1").arg(QDir::toNativeSeparators(path)));
+// The first and last day of the company's fiscal year, from the registry.
+std::optional<std::pair<QDate, QDate>> FiscalYear(Workspace& ws, const Company& company) {
+  tolmo::core::Table* registry = tolmo::core::OpenRegistry(ws, company.program_folder);
+  if (registry == nullptr) return std::nullopt;
+  const int number = company.number;
+  if (!registry->Locate([number](const tolmo::core::Table& t) { return t.Integer(QStringLiteral("NEMP")) == number; }))
+    return std::nullopt;
+  const int year = static_cast<int>(registry->Integer(QStringLiteral("EJERCICIO")));
+  if (year < 1 || year > 9999) return std::nullopt;
+  return tolmo::core::FiscalYearDates(company.program_folder, year);
+}
+
+int ImportEntries(Workspace& ws, const Company& company, const QString& path, bool outside_year) {
+  QByteArray bytes;
+  QString error;
+  if (!journal::ReadImportFile(path, kLargestImport, &bytes, &error)) {
+    Err(error);
+    return kExitUsage;
+  }
+  // A posting a killed copy left half-written is completed before anything.
+  for (const journal::PendingPosting& p : journal::FinishPendingPostings(ws, company.folder)) {
+    Err(p.message);
+    if (!p.ok) return kExitUsage;
+  }
+  const QString chart = ChartProblem(ws, company);
+  if (!chart.isEmpty()) {
+    Err(chart);
+    return kExitUsage;
+  }
+  const auto year = FiscalYear(ws, company);
+  if (!year && !outside_year) {
+    Err(QStringLiteral("No se encuentra el ejercicio de la empresa %1 en el registro de empresas").arg(company.number));
     return kExitUsage;
   }
   std::vector<journal::CsvEntry> entries;
-  QString error;
-  if (!journal::ReadEntryCsv(file.readAll(), ChartLookup(ws, company), journal::kLastLineNumber, &entries,
-                             &error)) {
+  if (!journal::ReadEntryCsv(bytes, ChartLookup(ws, company), journal::kLastLineNumber, &entries, &error)) {
     if (error.startsWith(QLatin1String("Linea"))) {
       Err(error);
     } else {
@@ -147,11 +223,22 @@ int ImportEntries(Workspace& ws, const Company& company, const QString& path) {
     }
     return kExitUsage;
   }
+  if (entries.empty()) {
+    Err(QStringLiteral("El fichero %1 no tiene asientos: esta vacio o solo tiene lineas en blanco")
+            .arg(QDir::toNativeSeparators(path)));
+    return kExitRefused;
+  }
   int status = kExitOk;
   journal::JournalTarget target;
   target.folder = company.folder;
-  for (const journal::CsvEntry& e : entries) {
+  for (journal::CsvEntry& e : entries) {
     const QString where = QStringLiteral("lineas %1 a %2").arg(e.first_line).arg(e.last_line);
+    if (e.refusal.isEmpty() && !outside_year && (e.date < year->first || e.date > year->second))
+      e.refusal = QStringLiteral("Linea %1: la fecha %2 esta fuera del ejercicio de la empresa (%3 a %4); "
+                                 "use --fuera-de-ejercicio para grabarlo")
+                      .arg(e.first_line)
+                      .arg(e.date.toString(QStringLiteral("dd-MM-yyyy")), year->first.toString(QStringLiteral("dd-MM-yyyy")),
+                           year->second.toString(QStringLiteral("dd-MM-yyyy")));
     if (!e.refusal.isEmpty()) {
       Err(e.refusal + QStringLiteral(". Asiento de las ") + where + QStringLiteral(" no grabado"));
       status = kExitRefused;
@@ -163,6 +250,16 @@ int ImportEntries(Workspace& ws, const Company& company, const QString& path) {
     for (const journal::CsvEntryLine& l : e.lines) entry.lines.push_back({l.account, l.text, l.debit, l.credit});
     const journal::PostingResult r =
         journal::PostNewEntry(ws, target, journal::NumberingVariant::kDocument, entry);
+    if (r.recovered.found) Err(r.recovered.message);
+    if (r.outcome == journal::PostingOutcome::kTableLocked) {
+      // Another copy holds the journal: waiting again for every entry would
+      // take hours. The run stops here, saying where.
+      Err(QStringLiteral("El fichero de asientos esta bloqueado por otro usuario: se deja de importar. "
+                         "No se han grabado los asientos desde la linea %1 del fichero; "
+                         "importelos de nuevo cuando quede libre")
+              .arg(e.first_line));
+      return kExitRefused;
+    }
     if (!r.ok()) {
       QString message = r.message;
       message.replace(QLatin1Char('\n'), QStringLiteral(": "));
@@ -173,6 +270,7 @@ int ImportEntries(Workspace& ws, const Company& company, const QString& path) {
       continue;
     }
     Out(QStringLiteral("Asiento %1 grabado (%2)").arg(r.number).arg(where));
+    for (const QString& w : e.warnings) Err(QStringLiteral("Aviso: ") + w);
     if (!r.message.isEmpty()) {
       // Posted, but a balance could not be moved: the rebuild must put it right.
       QString message = r.message;
@@ -197,6 +295,10 @@ QString CsvAmount(const Amount& a) { return QString::fromStdString(a.ToString(2)
 
 int SumsAndBalances(Workspace& ws, const Company& company, const QDate& from, const QDate& to, int level,
                     bool closing) {
+  // Only the work table FINTOLC is written here, and it is deleted at exit:
+  // nothing needs flushing to disk. (Completing a posting left unfinished
+  // flushes what it writes in a scope of its own.)
+  tolmo::storage::SyncScope read_only;
   journal::PeriodTotalsRequest request;
   request.folder = company.folder;
   int64_t divisor = 1;
@@ -210,6 +312,8 @@ int SumsAndBalances(Workspace& ws, const Company& company, const QDate& from, co
   const journal::PeriodTotalsResult r = journal::FIC_CIERRE(ws, request);
   if (!r.ok) {
     Err(r.message);
+    ws.CLOSETABLES();
+    read_only.Forget();
     return kExitUsage;
   }
   Out(QStringLiteral("Codigo,Descripcion,Saldo inicial,Debe,Haber,Saldo"));
@@ -218,6 +322,8 @@ int SumsAndBalances(Workspace& ws, const Company& company, const QDate& from, co
                     CsvAmount(row.debit), CsvAmount(row.credit), CsvAmount(row.balance())}
             .join(QLatin1Char(',')));
   ws.Close(QStringLiteral("FINTOLC"));
+  ws.CLOSETABLES();
+  read_only.Forget();
   return kExitOk;
 }
 
@@ -250,8 +356,15 @@ int Run(const QStringList& args) {
   ws.SetCompanyFolder(company->folder);
   ws.SetDefaultFolder(company->folder);
 
-  if (rest.size() == 3 && rest[0] == QLatin1String("asientos") && rest[1] == QLatin1String("importar"))
-    return ImportEntries(ws, *company, rest[2]);
+  if (rest.size() >= 3 && rest[0] == QLatin1String("asientos") && rest[1] == QLatin1String("importar")) {
+    QStringList files;
+    bool outside_year = false;
+    for (qsizetype i = 2; i < rest.size(); ++i) {
+      if (rest[i] == QLatin1String("--fuera-de-ejercicio")) outside_year = true;
+      else files << rest[i];
+    }
+    if (files.size() == 1) return ImportEntries(ws, *company, files[0], outside_year);
+  }
 
   if (rest[0] == QLatin1String("sumas-saldos")) {
     std::optional<QDate> from, to;

@@ -178,26 +178,27 @@ PlanEntry PGCNOM(core::Workspace& workspace, const QString& program_folder, cons
 QString NewAccountNameForPostings() { return QStringLiteral("Alta ") + core::NOMBRE_PROGRAMA(); }
 
 bool AddToBalance(core::Table& cuentas, int64_t code, Amount debit, Amount credit,
-                  const QString& new_name) {
+                  const QString& new_name, const BalanceWitness& before_write) {
   if (code == 0) return false;
   PositionKeeper keep_position(cuentas);
   if (cuentas.order() != 1 && !cuentas.SetOrder(1)) return false;
   if (!cuentas.Seek(code)) {
     if (!cuentas.Append()) return false;
     // The new record is ours (locked) unless the append failed.
-    if (cuentas.LockRecord()) {
-      cuentas.SetNumber(QStringLiteral("CODCTA"), code);
-      cuentas.SetText(QStringLiteral("NOMCTA"), new_name);
-      cuentas.Commit();
-      cuentas.Unlock();
-    }
+    if (!cuentas.LockRecord()) return false;
+    const bool created = cuentas.SetNumber(QStringLiteral("CODCTA"), code) &&
+                         cuentas.SetText(QStringLiteral("NOMCTA"), new_name) && cuentas.Commit();
+    cuentas.Unlock();
+    if (!created) return false;
   }
   // Read, add and write under the lock: the lock re-reads what others have
-  // committed, so no posting of another copy is lost.
+  // committed, so no posting of another copy is lost. A balance whose
+  // commit failed was not moved.
   if (!cuentas.LockRecord()) return false;
-  const bool written = cuentas.SetNumber(QStringLiteral("SALDO"),
-                                         cuentas.Number(QStringLiteral("SALDO")) + debit - credit);
-  cuentas.Commit();
+  const Amount before = cuentas.Number(QStringLiteral("SALDO"));
+  const Amount after = before + debit - credit;
+  const bool written = (!before_write || before_write(before, after)) &&
+                       cuentas.SetNumber(QStringLiteral("SALDO"), after) && cuentas.Commit();
   cuentas.Unlock();
   return written;
 }

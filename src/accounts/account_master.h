@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "core/field_values.h"
 #include "core/workspace.h"
@@ -122,8 +123,13 @@ QString NewAccountNameForPostings();
 // before the lock is released; a lock that cannot be had changes nothing.
 // The table's order and record are as they were afterwards. True when the
 // balance was moved; nothing for code 0.
+// `before_write`, when given, is told SALDO before and after, under the
+// lock and before anything is written; returning false writes nothing (the
+// posting service notes the move in its intent file there).
+using BalanceWitness = std::function<bool(Amount before, Amount after)>;
 bool AddToBalance(core::Table& cuentas, int64_t code, Amount debit, Amount credit,
-                  const QString& new_name = NewAccountNameForPostings());
+                  const QString& new_name = NewAccountNameForPostings(),
+                  const BalanceWitness& before_write = nullptr);
 
 // TOLMO_SALDOCUENTA: the balance update of every posting routine (reversals
 // pass their amounts negated). Opens CUENTAS of `folder` shared (empty: the

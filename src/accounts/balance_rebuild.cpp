@@ -31,12 +31,6 @@ RebuildResult RebuildBalances(core::Workspace& workspace, const QString& company
                                             company_folder, 1);
   if (cuentas == nullptr) return result;
 
-  // Balances are rebuilt from zero; records already at zero need no write.
-  for (cuentas->GoTop(); !cuentas->eof(); cuentas->Skip()) {
-    if (!cuentas->Number(QStringLiteral("SALDO")).IsZero())
-      cuentas->SetNumber(QStringLiteral("SALDO"), core::Amount());
-  }
-
   // Sums per code; each code is sought in the master once, when first met.
   std::map<int64_t, core::Amount> sums;
   for (int n = 0; n < 2; ++n) {
@@ -89,11 +83,28 @@ RebuildResult RebuildBalances(core::Workspace& workspace, const QString& company
     workspace.Close(kJournalAlias[n]);
   }
 
-  for (const auto& [code, sum] : sums) {
-    if (sum.IsZero()) continue;
-    if (cuentas->Seek(code)) cuentas->SetNumber(QStringLiteral("SALDO"), sum);
+  // Every account gets its sum (0 without lines); records already right need
+  // no write. A sum the field cannot hold is refused by the field, which
+  // keeps the old figure: the account is reported instead of written wrong.
+  for (cuentas->GoTop(); !cuentas->eof(); cuentas->Skip()) {
+    const auto it = sums.find(cuentas->Integer(QStringLiteral("CODCTA")));
+    const core::Amount sum = it == sums.end() ? core::Amount() : it->second;
+    if (cuentas->Number(QStringLiteral("SALDO")) == sum) continue;
+    if (!cuentas->SetNumber(QStringLiteral("SALDO"), sum))
+      result.too_large.push_back(cuentas->Integer(QStringLiteral("CODCTA")));
   }
-  cuentas->Commit();
+  if (!result.too_large.empty()) {
+    QStringList codes;
+    for (int64_t c : result.too_large) codes << QString::number(c);
+    result.message = QStringLiteral("El saldo de las cuentas %1 no cabe en el fichero de cuentas: "
+                                    "conservan el saldo que tenian")
+                         .arg(codes.join(QStringLiteral(", ")));
+  }
+  if (!cuentas->Commit()) {
+    result.message = QStringLiteral("No se pudieron grabar los saldos de las cuentas: %1").arg(cuentas->last_error());
+    workspace.Close(kCuentas);
+    return result;
+  }
   workspace.Close(kCuentas);
   result.done = true;
   return result;
@@ -152,7 +163,8 @@ RebuildResult CUESAL(core::Workspace& workspace, const QString& company_folder, 
 
 void InstallBalanceRebuildHook(core::Workspace& workspace) {
   core::SetBalanceRebuildHook([&workspace](const QString& company_folder) {
-    CUESAL(workspace, company_folder, ui::Dialogs().main_window());
+    const RebuildResult r = CUESAL(workspace, company_folder, ui::Dialogs().main_window());
+    if (!r.message.isEmpty()) ui::MsgExclamation(r.message);
   });
 }
 

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "core/workspace.h"
 
@@ -34,6 +35,10 @@ struct RebuildResult {
   int created = 0;            // accounts created for codes only the journal knew
   int renumbered = 0;         // lines moved from entry 0 to entry -1
   int left_at_zero = 0;       // entry-0 lines kept because the table lock was refused
+  // Accounts whose total does not fit SALDO: their old figure is kept.
+  std::vector<int64_t> too_large;
+  // For the user, in Spanish: what could not be rebuilt; empty when all was.
+  QString message;
 };
 
 // The work: opens CUENTAS of `company_folder` exclusively in code order and
@@ -45,6 +50,8 @@ struct RebuildResult {
 // their table, renumbered -1; when the lock is refused they keep their number
 // and nothing is said. Lines without an account (code 0) are left out.
 // Running it twice gives the same balances. Tables it opened are closed again.
+// An account whose total does not fit the field keeps its old SALDO and is
+// named in too_large and the message.
 RebuildResult RebuildBalances(core::Workspace& workspace, const QString& company_folder,
                               const RebuildProgress& progress = nullptr);
 

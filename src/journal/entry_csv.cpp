@@ -1,6 +1,14 @@
 #include "journal/entry_csv.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 #include <QStringDecoder>
 
 namespace tolmo::journal {
@@ -137,6 +145,14 @@ void AddLine(int number, const QStringList& fields, const AccountLookup& account
     refuse(why);
     return;
   }
+  for (const QString& f : fields)
+    for (const QChar c : f)
+      if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0)) {
+        refuse(QStringLiteral("la columna \"%1\" tiene un caracter de control (codigo %2), que no se puede guardar")
+                   .arg(QString(f).replace(c, QLatin1Char('?')))
+                   .arg(c.unicode()));
+        return;
+      }
   QString bad;
   if (!core::FieldFromText(fields[2], &bad)) {
     refuse(QStringLiteral("el caracter \"%1\" del texto no se puede guardar").arg(bad));
@@ -156,6 +172,11 @@ void AddLine(int number, const QStringList& fields, const AccountLookup& account
     refuse(QStringLiteral("el asiento tiene mas de %1 lineas").arg(max_lines));
     return;
   }
+  if (fields[2].size() > kCsvTextWidth)
+    e->warnings << QStringLiteral("Linea %1: el texto se graba recortado a %2 caracteres: \"%3\"")
+                       .arg(number)
+                       .arg(kCsvTextWidth)
+                       .arg(fields[2].left(kCsvTextWidth));
   e->lines.push_back({*code, fields[2], *debit, *credit});
 }
 
@@ -226,6 +247,60 @@ bool ReadEntryCsv(const QByteArray& bytes, const AccountLookup& account, int max
     AddLine(number, fields, account, max_lines, &current);
   }
   finish();
+  return true;
+}
+
+bool ReadImportFile(const QString& path, qint64 limit, QByteArray* bytes, QString* error) {
+  const QString shown = QDir::toNativeSeparators(path);
+  const QByteArray name = QFile::encodeName(path);
+  auto os_error = [&](int err) {
+    *error = QStringLiteral("No se puede leer el fichero %1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(err)));
+    return false;
+  };
+  auto not_regular = [&](mode_t mode) {
+    const QString what = S_ISDIR(mode)    ? QStringLiteral("es una carpeta")
+                         : S_ISFIFO(mode) ? QStringLiteral("es una tuberia (FIFO)")
+                         : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("es un dispositivo")
+                                                          : QStringLiteral("no es un fichero normal");
+    *error = QStringLiteral("El fichero %1 %2: se espera un fichero de texto").arg(shown, what);
+    return false;
+  };
+  auto too_large = [&] {
+    *error = QStringLiteral("El fichero %1 es demasiado grande (mas de %2 MB)").arg(shown).arg(limit >> 20);
+    return false;
+  };
+  struct stat st {};
+  if (::stat(name.constData(), &st) != 0) return os_error(errno);
+  if (!S_ISREG(st.st_mode)) return not_regular(st.st_mode);
+  if (st.st_size > limit) return too_large();
+  // Non-blocking, so that a FIFO put in its place meanwhile cannot block
+  // the open; what was opened is looked at again.
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return os_error(errno);
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    const int err = errno;
+    ::close(fd);
+    return S_ISREG(opened.st_mode) ? os_error(err) : not_regular(opened.st_mode);
+  }
+  bytes->clear();
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return os_error(err);
+    }
+    if (n == 0) break;
+    if (bytes->size() + n > limit) {
+      ::close(fd);
+      return too_large();
+    }
+    bytes->append(buf, n);
+  }
+  ::close(fd);
   return true;
 }
 

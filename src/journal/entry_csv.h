@@ -32,7 +32,13 @@ struct CsvEntry {
   QDate date;
   std::vector<CsvEntryLine> lines;
   QString refusal;  // empty when the entry can be posted
+  // What is posted otherwise than written (a text cut to the field's 40
+  // characters), naming the line.
+  QStringList warnings;
 };
+
+// The width of the line text in the journal.
+inline constexpr int kCsvTextWidth = 40;
 
 // The account code an account column names, or nullopt with *why set ("la
 // cuenta 43000099 no existe en el plan de cuentas"). Called only with texts
@@ -41,7 +47,8 @@ using AccountLookup = std::function<std::optional<int64_t>(const QString& typed,
 
 // Reads a whole file. False, with *error, when the file as a whole cannot be
 // read (not UTF-8, or a first line that is not five columns). Entries longer
-// than `max_lines` lines are refused.
+// than `max_lines` lines are refused, and so are lines holding a control
+// character (a NUL, a tab, ...) in any column.
 bool ReadEntryCsv(const QByteArray& bytes, const AccountLookup& account, int max_lines,
                   std::vector<CsvEntry>* entries, QString* error);
 
@@ -50,5 +57,11 @@ std::optional<QDate> ParseCsvDate(const QString& text);      // dd-mm-yyyy exact
 std::optional<core::Amount> ParseCsvAmount(const QString& text);  // -digits[.,]dd; empty is 0
 bool IsTypedAccountCode(const QString& text);                // "43000001", "430.1", ".5"
 bool SplitCsvLine(const QString& line, QChar delimiter, QStringList* fields, QString* error);
+
+// Reads the import file at `path` whole: refused (false, *error in Spanish
+// naming the file) when it is not a regular file (a folder, a FIFO, a
+// device), cannot be read or holds more than `limit` bytes. Nothing is
+// opened before the kind of file is known.
+bool ReadImportFile(const QString& path, qint64 limit, QByteArray* bytes, QString* error);
 
 }  // namespace tolmo::journal

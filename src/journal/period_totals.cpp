@@ -1,8 +1,13 @@
 #include "journal/period_totals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -12,8 +17,11 @@
 
 #include "core/catalogue.h"
 #include "core/index_definitions.h"
+#include "journal/posting.h"
+#include "journal/posting_intent.h"
 #include "storage/cursor.h"
 #include "storage/dbf.h"
+#include "storage/file_lock.h"
 
 namespace tolmo::journal {
 
@@ -464,10 +472,54 @@ bool AccountsPass(const QString& folder, Totals& totals, const PeriodTotalsProgr
   return true;
 }
 
+// The posting service writes an entry under the journal table's lock and
+// lets it go between entries. A shared lock on the same range, held for the
+// length of a pass, lets no entry be written meanwhile, so the pass sees
+// whole entries only; readers hold it together. A copy posting entry after
+// entry is told that someone waits, so it leaves the journal free for a
+// moment. The lock is given up after kWholeEntriesWait: a copy holding the
+// table that long is reported.
+constexpr auto kWholeEntriesWait = std::chrono::seconds(10);
+
+class WholeEntriesLock {
+ public:
+  explicit WholeEntriesLock(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~WholeEntriesLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WholeEntriesLock(const WholeEntriesLock&) = delete;
+  WholeEntriesLock& operator=(const WholeEntriesLock&) = delete;
+
+  bool Take(const QString& table_path) {
+    if (fd_ < 0) return false;
+    if (Try()) return true;
+    journal::IntentFile* intent = journal::IntentFile::For(table_path, nullptr);
+    if (intent != nullptr) intent->StartWaiting();
+    const auto deadline = std::chrono::steady_clock::now() + kWholeEntriesWait;
+    bool taken = false;
+    while (!(taken = Try()) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (intent != nullptr) intent->StopWaiting();
+    return taken;
+  }
+
+ private:
+  bool Try() { return storage::LockRangeShared(fd_, storage::kTableLockOffset, storage::kTableLockLength, false); }
+  int fd_;
+};
+
 bool LinesPass(const QString& folder, const char* table, int bar_number, Totals& totals,
                const PeriodTotalsProgress& progress, QString* error) {
   std::unique_ptr<DbfTable> t;
   if (!OpenForReading(folder, table, &t, error)) return false;
+  WholeEntriesLock whole(t->path());
+  if (!whole.Take(QString::fromStdString(t->path()))) {
+    *error = QStringLiteral("El fichero %1 esta bloqueado por otro usuario.\n"
+                            "Intentelo de nuevo dentro de unos momentos")
+                 .arg(Native(t->path()));
+    return false;
+  }
   FieldAt nasi_at, date_at, code_at, debe_at, haber_at;
   if (!Locate(*t, "NASI", 'N', &nasi_at) || !Locate(*t, "FECHA", 'D', &date_at) ||
       !Locate(*t, "CODCTA", 'N', &code_at) || !Locate(*t, "DEBE", 'N', &debe_at) ||
@@ -603,6 +655,13 @@ PeriodTotalsResult FIC_CIERRE(core::Workspace& ws, const PeriodTotalsRequest& re
 
   ws.Close(QString::fromLatin1(kAlias));
   if (!RemoveWorkIndex(work_folder, &result.message)) return result;
+
+  // An entry a killed copy left half-written is completed first.
+  for (const PendingPosting& p : FinishPendingPostings(ws, folder))
+    if (!p.ok) {
+      result.message = p.message;
+      return result;
+    }
 
   Totals totals(request);
   if (!AccountsPass(folder, totals, progress, request.divisor, &result.message)) return result;

@@ -3,15 +3,20 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "accounts/account_master.h"
 #include "accounts/selection_keeper.h"
+#include "journal/posting_intent.h"
+#include "storage/dbf.h"
+#include "storage/sync_scope.h"
 
 namespace tolmo::journal {
 
@@ -57,22 +62,15 @@ bool KeepTrying(const std::function<bool()>& attempt, std::chrono::milliseconds 
 }
 
 // A copy that posts entry after entry (an import, a batch of invoices) would
-// take the journal back the moment it lets it go, and the others, trying now
-// and then, would wait until they gave up. So a copy that let a journal go
-// less than kFairPause ago waits out the rest of the pause before taking it
-// again: the copies waiting meanwhile get their turn.
+// take the journal back the moment it lets it go, and a copy trying now and
+// then would wait until it gave up. So a copy waiting for the journal shows
+// it (in the journal's intent file), and a copy that let the journal go less
+// than kFairPause ago waits out the rest of the pause only when one does.
 constexpr auto kFairPause = std::chrono::milliseconds(2);
 
 std::map<QString, Clock::time_point>& LastReleases() {
   static std::map<QString, Clock::time_point> releases;
   return releases;
-}
-
-void PauseAfterOwnRelease(const QString& path) {
-  const auto it = LastReleases().find(path);
-  if (it == LastReleases().end()) return;
-  const auto ready = it->second + kFairPause;
-  if (Clock::now() < ready) std::this_thread::sleep_until(ready);
 }
 
 // A table of the target's folder, reused when the workspace has it open on
@@ -98,12 +96,7 @@ Table* OpenInFolder(Workspace& ws, const QString& name, const QString& folder, Q
 }
 
 // A line ready to be written: checked and rounded.
-struct PreparedLine {
-  int64_t account = 0;
-  QString text;
-  Amount debit, credit;
-  int line_number = 0;
-};
+using PreparedLine = IntentLine;
 
 bool FitsAmount(const Amount& a) { return a.ToFieldText(kAmountWidth, kAmountDecimals).has_value(); }
 
@@ -217,22 +210,31 @@ class BalanceChanges {
   std::vector<std::pair<int64_t, Amount>> changes_;
 };
 
-// Moves the balances of a set of changes in CUENTAS, waiting a bounded time
-// for each account's record lock.
+// The fields of a journal line as the table stores them.
+bool SetLine(Table& j, int64_t number, const QDate& date, int company, const PreparedLine& l) {
+  return j.SetNumber(QStringLiteral("NASI"), number) && j.SetNumber(QStringLiteral("APU"), l.line_number) &&
+         j.SetDate(QStringLiteral("FECHA"), date) && j.SetNumber(QStringLiteral("CODCTA"), l.account) &&
+         j.SetText(QStringLiteral("NOMAPU"), l.text) && j.SetNumber(QStringLiteral("DEBE"), l.debit) &&
+         j.SetNumber(QStringLiteral("HABER"), l.credit) && j.SetNumber(QStringLiteral("NEMP"), company);
+}
+
+// The current record (freshly read) is line `l` of entry `number` or still
+// blank, as an append leaves it: it may be (re)written as that line.
+bool OursOrBlank(Table& j, int64_t number, const PreparedLine& l) {
+  const storage::DbfTable& t = j.cursor().table();
+  const std::string_view nasi = t.FieldBytes(t.FieldIndex("NASI"));
+  if (nasi.find_first_not_of(' ') == std::string_view::npos) return true;
+  return j.Integer(QStringLiteral("NASI")) == number && j.Integer(QStringLiteral("APU")) == l.line_number;
+}
+
+// The balance moves of an intent, against CUENTAS.
 class BalanceWriter {
  public:
-  BalanceWriter(Table& cuentas, BalanceUpdate mode, std::chrono::milliseconds wait)
-      : cuentas_(cuentas), mode_(mode), wait_(wait) {}
+  BalanceWriter(Table& cuentas, BalanceUpdate mode, std::chrono::milliseconds wait, IntentFile* intent)
+      : cuentas_(cuentas), mode_(mode), wait_(wait), intent_(intent) {}
 
-  // Applies every change; returns the accounts that could not be moved.
-  std::vector<int64_t> Apply(const BalanceChanges& changes) {
-    std::vector<int64_t> missed;
-    for (const auto& [code, amount] : changes.changes())
-      if (!Move(code, amount)) missed.push_back(code);
-    return missed;
-  }
-
- private:
+  // Moves SALDO of `code` by `amount`, leaving a marker in the intent just
+  // before the write. False when the balance could not be moved.
   bool Move(int64_t code, Amount amount) {
     if (mode_ == BalanceUpdate::kNone || code == 0) return true;
     if (mode_ == BalanceUpdate::kExistingAccounts) {
@@ -241,9 +243,38 @@ class BalanceWriter {
       return false;
     }
     if (amount.IsZero()) return true;
-    return KeepTrying([&] { return accounts::AddToBalance(cuentas_, code, amount, Amount()); }, wait_);
+    bool marked = true;
+    const bool moved = KeepTrying(
+        [&] {
+          return accounts::AddToBalance(cuentas_, code, amount, Amount(), accounts::NewAccountNameForPostings(),
+                                        [&](Amount before, Amount after) {
+                                          marked = intent_->Mark({code, before, after});
+                                          return marked;
+                                        });
+        },
+        wait_);
+    return moved && marked;
   }
 
+  // Completes (`forward`) or takes back a move that the marker says was
+  // begun: SALDO is either still `before` or already `after`; anything else
+  // means the figure was moved by others meanwhile, and only a rebuild can
+  // tell. False when it could not be put right.
+  bool Settle(const BalanceMark& m, bool forward) {
+    PositionKeeper keep(cuentas_);
+    if (cuentas_.order() != 1 && !cuentas_.SetOrder(1)) return false;
+    if (!cuentas_.Seek(m.account)) return false;
+    if (!KeepTrying([&] { return cuentas_.LockRecord(); }, wait_)) return false;
+    const Amount now = cuentas_.Number(QStringLiteral("SALDO"));
+    const Amount want = forward ? m.after : m.before;
+    bool ok = now == want;
+    if (!ok && now == (forward ? m.before : m.after))
+      ok = cuentas_.SetNumber(QStringLiteral("SALDO"), want) && cuentas_.Commit();
+    cuentas_.Unlock();
+    return ok;
+  }
+
+ private:
   bool Exists(int64_t code) {
     PositionKeeper keep(cuentas_);
     if (cuentas_.order() != 1 && !cuentas_.SetOrder(1)) return false;
@@ -271,10 +302,20 @@ class BalanceWriter {
   Table& cuentas_;
   BalanceUpdate mode_;
   std::chrono::milliseconds wait_;
+  IntentFile* intent_;
 };
 
+QString BalanceMessage(const std::vector<int64_t>& missed) {
+  if (missed.empty()) return QString();
+  QStringList codes;
+  for (int64_t c : missed) codes << QString::number(c);
+  return QStringLiteral("No se pudo actualizar el saldo de las cuentas: %1\n"
+                        "Regenere los saldos de las cuentas")
+      .arg(codes.join(QStringLiteral(", ")));
+}
+
 // One posting operation: the workspace state kept, the tables open, the
-// journal table locked for the length of the operation.
+// journal table locked for the length of the operation, and its intent file.
 class Operation {
  public:
   Operation(Workspace& ws, const JournalTarget& target) : ws_(ws), target_(target), keep_(ws) {}
@@ -289,85 +330,104 @@ class Operation {
   Operation& operator=(const Operation&) = delete;
 
   // Opens the journal (tag 1) and, when balances are kept, CUENTAS; then
-  // takes the journal table's lock. Fills `result` on failure.
+  // takes the journal table's lock and completes a posting a copy left
+  // unfinished (what that did goes to result->recovered). Fills `result`
+  // on failure.
   bool Begin(PostingResult* result) {
     QString error;
     const QString name = JournalTableName(target_.table);
-    if (target_.balance != BalanceUpdate::kNone) {
-      cuentas_ = OpenInFolder(ws_, QStringLiteral("CUENTAS"), target_.folder, &error);
-      if (cuentas_ == nullptr) return Fail(result, PostingOutcome::kOpenFailed, error);
-    }
+    if (target_.balance != BalanceUpdate::kNone && !OpenCuentas(&error))
+      return Fail(result, PostingOutcome::kOpenFailed, error);
     journal_ = OpenInFolder(ws_, name, target_.folder, &error);
     if (journal_ == nullptr) return Fail(result, PostingOutcome::kOpenFailed, error);
     journal_keep_.emplace(*journal_);
     if (journal_->order() != 1 && !journal_->SetOrder(1))
       return Fail(result, PostingOutcome::kOpenFailed,
                   QStringLiteral("El fichero %1 no tiene el orden por numero de asiento").arg(name));
-    PauseAfterOwnRelease(journal_->path());
-    if (!KeepTrying([&] { return journal_->LockTable(); }, target_.lock_wait))
+    intent_ = IntentFile::For(journal_->path(), &error);
+    if (intent_ == nullptr) return Fail(result, PostingOutcome::kOpenFailed, error);
+    GiveWay();
+    bool locked = journal_->LockTable();
+    if (!locked) {
+      intent_->StartWaiting();
+      locked = KeepTrying([&] { return journal_->LockTable(); }, target_.lock_wait);
+      intent_->StopWaiting();
+    }
+    if (!locked)
       return Fail(result, PostingOutcome::kTableLocked,
                   QStringLiteral("El fichero %1 esta bloqueado por otro usuario.\n"
                                  "Intentelo de nuevo dentro de unos momentos")
                       .arg(name));
     locked_ = true;
+    if (!intent_->empty()) {
+      result->recovered = Recover();
+      if (!result->recovered.ok)
+        return Fail(result, PostingOutcome::kWriteFailed, result->recovered.message);
+    }
     return true;
   }
 
   Table& journal() { return *journal_; }
 
-  // Appends the lines under `number`; their record numbers go to *written.
-  // False, with *error set, when a line could not be written.
-  bool WriteLines(int64_t number, const Entry& entry, const std::vector<PreparedLine>& lines,
-                  std::vector<uint32_t>* written, QString* error) {
-    Table& j = *journal_;
-    for (const PreparedLine& l : lines) {
-      if (!j.Append()) {
-        *error = j.last_error();
-        return false;
-      }
-      written->push_back(j.recno());
-      const bool ok = j.LockRecord() && j.SetNumber(QStringLiteral("NASI"), number) &&
-                      j.SetNumber(QStringLiteral("APU"), l.line_number) &&
-                      j.SetDate(QStringLiteral("FECHA"), entry.date) &&
-                      j.SetNumber(QStringLiteral("CODCTA"), l.account) &&
-                      j.SetText(QStringLiteral("NOMAPU"), l.text) &&
-                      j.SetNumber(QStringLiteral("DEBE"), l.debit) &&
-                      j.SetNumber(QStringLiteral("HABER"), l.credit) &&
-                      j.SetNumber(QStringLiteral("NEMP"), entry.company);
-      if (!ok) {
-        *error = j.last_error();
-        return false;
-      }
+  // Writes `lines` under `number` in place of `old` (the stored lines of
+  // that number, empty for a new entry), then moves the balances: the
+  // intent first, then the tables, flushed once at the end.
+  void WriteEntry(int64_t number, const Entry& entry, const std::vector<PreparedLine>& lines,
+                  const std::vector<OldLine>& old, PostingResult* result) {
+    result->number = number;
+    PostingIntent in;
+    in.number = number;
+    in.base = journal_->RecordCount();
+    in.date = entry.date.isValid() ? entry.date : QDate(2000, 1, 1);
+    in.company = entry.company;
+    in.balance_mode = static_cast<int>(target_.balance);
+    in.lines = lines;
+    BalanceChanges changes;
+    for (const PreparedLine& l : lines) changes.Add(l.account, l.debit - l.credit);
+    for (const OldLine& o : old) {
+      in.removed.push_back(o.recno);
+      changes.Add(o.account, -o.amount);
     }
-    if (!j.Commit()) {
-      *error = j.last_error();
-      return false;
-    }
-    return true;
-  }
+    if (target_.balance != BalanceUpdate::kNone)
+      for (const auto& [code, amount] : changes.changes()) in.balances.push_back({code, amount});
 
-  // Marks records deleted; returns those this call deleted.
-  std::vector<uint32_t> DeleteRecords(const std::vector<uint32_t>& recnos, QString* error) {
-    Table& j = *journal_;
-    FreshReads fresh(j);
-    std::vector<uint32_t> deleted;
-    for (uint32_t r : recnos) {
-      j.GoTo(r);
-      // The whole record is written back with its mark: it must be the
-      // record as it is in the file.
-      if (!fresh.Refresh() || j.deleted() || !j.LockRecord() || !j.Delete()) {
-        if (error && error->isEmpty()) *error = j.last_error();
-        continue;
-      }
-      deleted.push_back(r);
+    QString error;
+    if (!intent_->Write(in, &error)) {
+      result->outcome = PostingOutcome::kWriteFailed;
+      result->message = kCannotSave + QLatin1Char('\n') + error;
+      return;
     }
-    if (!j.Commit() && error && error->isEmpty()) *error = j.last_error();
-    return deleted;
-  }
-
-  std::vector<int64_t> ApplyBalances(const BalanceChanges& changes) {
-    if (cuentas_ == nullptr || target_.balance == BalanceUpdate::kNone) return {};
-    return BalanceWriter(*cuentas_, target_.balance, target_.lock_wait).Apply(changes);
+    PostingStep("intencion");
+    storage::SyncScope scope;
+    if (!WriteLines(in, &error) || !RemoveLines(in, &error)) {
+      TakeBack(in, &scope, error, result);
+      return;
+    }
+    result->lines_written = static_cast<int>(in.lines.size());
+    result->lines_removed = static_cast<int>(in.removed.size());
+    if (!in.balances.empty()) {
+      BalanceWriter writer(*cuentas_, target_.balance, target_.lock_wait, intent_);
+      for (const IntentBalance& b : in.balances) {
+        if (!writer.Move(b.account, b.amount)) result->balances_missed.push_back(b.account);
+        PostingStep("saldo");
+      }
+    }
+    const storage::Status synced = scope.Sync();
+    PostingStep("disco");
+    if (!synced.ok()) {
+      // Written, but not known to be on disk: the intent stays, so the next
+      // posting (or the next start) goes over it again.
+      result->outcome = PostingOutcome::kWriteFailed;
+      result->message = kCannotSave + QLatin1Char('\n') +
+                        QStringLiteral("El asiento %1 esta escrito pero no se pudo asegurar en el disco: %2")
+                            .arg(number)
+                            .arg(QString::fromStdString(synced.message()));
+      return;
+    }
+    (void)intent_->Clear();
+    PostingStep("fin");
+    result->outcome = PostingOutcome::kDone;
+    result->message = BalanceMessage(result->balances_missed);
   }
 
   static bool Fail(PostingResult* result, PostingOutcome outcome, const QString& message) {
@@ -377,67 +437,219 @@ class Operation {
   }
 
  private:
+  bool OpenCuentas(QString* error) {
+    if (cuentas_ == nullptr) cuentas_ = OpenInFolder(ws_, QStringLiteral("CUENTAS"), target_.folder, error);
+    return cuentas_ != nullptr;
+  }
+
+  // Gives the journal a moment to a copy that is waiting for it, when this
+  // copy let it go only just now.
+  void GiveWay() {
+    const auto it = LastReleases().find(journal_->path());
+    if (it == LastReleases().end()) return;
+    const auto ready = it->second + kFairPause;
+    if (Clock::now() < ready && intent_->SomeoneWaiting()) std::this_thread::sleep_until(ready);
+  }
+
+  // Writes the intent's new lines at the records after its base: a record
+  // already there that is blank or already this line (an earlier attempt's)
+  // is written over, anything else is left alone and the line appended.
+  bool WriteLines(const PostingIntent& in, QString* error) {
+    Table& j = *journal_;
+    FreshReads fresh(j);
+    for (size_t i = 0; i < in.lines.size(); ++i) {
+      const PreparedLine& l = in.lines[i];
+      const uint32_t recno = in.base + 1 + static_cast<uint32_t>(i);
+      bool placed = false;
+      if (recno <= j.RecordCount()) {
+        j.GoTo(recno);
+        placed = fresh.Refresh() && OursOrBlank(j, in.number, l);
+      }
+      if (!placed && !j.Append()) {
+        *error = j.last_error();
+        return false;
+      }
+      bool ok = j.LockRecord() && SetLine(j, in.number, in.date, in.company, l);
+      if (ok && j.deleted()) ok = j.Recall();
+      if (!ok) {
+        *error = j.last_error();
+        return false;
+      }
+      PostingStep("apunte");
+    }
+    if (!j.Commit()) {
+      *error = j.last_error();
+      return false;
+    }
+    PostingStep("apuntes");
+    return true;
+  }
+
+  // Marks the old lines deleted (those still live and still of this entry).
+  bool RemoveLines(const PostingIntent& in, QString* error) {
+    Table& j = *journal_;
+    FreshReads fresh(j);
+    for (uint32_t r : in.removed) {
+      j.GoTo(r);
+      // The whole record is written back with its mark: it must be the
+      // record as it is in the file.
+      if (!fresh.Refresh()) {
+        *error = j.last_error();
+        return false;
+      }
+      if (j.deleted() || j.Integer(QStringLiteral("NASI")) != in.number) continue;
+      if (!j.LockRecord() || !j.Delete() || !j.Commit()) {
+        *error = j.last_error();
+        return false;
+      }
+      PostingStep("borrado");
+    }
+    return true;
+  }
+
+  // Undoes what an intent may have done: its new lines deleted (written
+  // whole first, so their keys are in step), its old lines recalled, its
+  // marked balance moves put back. True when everything is as before.
+  bool Undo(const PostingIntent& in, std::vector<int64_t>* missed, QString* error) {
+    Table& j = *journal_;
+    bool ok = true;
+    {
+      FreshReads fresh(j);
+      for (size_t i = 0; i < in.lines.size(); ++i) {
+        const uint32_t recno = in.base + 1 + static_cast<uint32_t>(i);
+        if (recno > j.RecordCount()) break;
+        j.GoTo(recno);
+        if (!fresh.Refresh()) {
+          ok = false;
+          continue;
+        }
+        if (!OursOrBlank(j, in.number, in.lines[i]) || j.deleted()) continue;
+        if (!j.LockRecord() || !SetLine(j, in.number, in.date, in.company, in.lines[i]) || !j.Delete() ||
+            !j.Commit())
+          ok = false;
+      }
+      for (uint32_t r : in.removed) {
+        j.GoTo(r);
+        if (!fresh.Refresh()) {
+          ok = false;
+          continue;
+        }
+        if (!j.deleted() || j.Integer(QStringLiteral("NASI")) != in.number) continue;
+        if (!j.LockRecord() || !j.Recall() || !j.Commit()) ok = false;
+      }
+    }
+    if (!ok && error->isEmpty()) *error = j.last_error();
+    if (!in.marks.empty()) {
+      QString open_error;
+      if (!OpenCuentas(&open_error)) {
+        if (error->isEmpty()) *error = open_error;
+        return false;
+      }
+      BalanceWriter writer(*cuentas_, static_cast<BalanceUpdate>(in.balance_mode), target_.lock_wait, intent_);
+      for (const BalanceMark& m : in.marks)
+        if (!writer.Settle(m, false)) missed->push_back(m.account);
+    }
+    return ok;
+  }
+
+  // A line could not be written or removed: take back what this entry did.
+  void TakeBack(const PostingIntent& written, storage::SyncScope* scope, const QString& error,
+                PostingResult* result) {
+    result->outcome = PostingOutcome::kWriteFailed;
+    result->message = kCannotSave + QLatin1Char('\n') + error;
+    // No balance was moved yet: the intent as written says all there is.
+    QString undo_error;
+    std::vector<int64_t> missed;
+    const bool undone = intent_->MarkTakeBack() && Undo(written, &missed, &undo_error) && scope->Sync().ok();
+    if (undone && missed.empty()) {
+      (void)intent_->Clear();
+      return;
+    }
+    result->balances_missed = missed;
+    result->message += QLatin1Char('\n') +
+                       QStringLiteral("El asiento %1 de %2 ha quedado a medio grabar y no se pudo deshacer: %3\n"
+                                      "Se deshara al volver a entrar en la empresa; si el problema sigue, "
+                                      "libere espacio en el disco y regenere los ficheros")
+                           .arg(written.number)
+                           .arg(JournalTableName(target_.table))
+                           .arg(undo_error.isEmpty() ? error : undo_error);
+    if (!missed.empty()) result->message += QLatin1Char('\n') + BalanceMessage(missed);
+  }
+
+ public:
+  // Completes (or, when its writer decided so, takes back) the posting an
+  // earlier writer left in the intent file. Called under the table lock.
+  PendingPosting Recover() {
+    PendingPosting report;
+    bool torn = false;
+    std::optional<PostingIntent> in = intent_->Read(&torn);
+    if (!in) {
+      // Only part of an intent: its writer died before touching the tables.
+      (void)intent_->Clear();
+      return report;
+    }
+    report.found = true;
+    report.table = JournalTableName(target_.table);
+    report.number = in->number;
+    report.taken_back = in->take_back;
+    storage::SyncScope scope;
+    QString error;
+    std::vector<int64_t> missed;
+    bool ok = true;
+    if (in->take_back) {
+      ok = Undo(*in, &missed, &error);
+    } else {
+      ok = WriteLines(*in, &error) && RemoveLines(*in, &error);
+      const auto mode = static_cast<BalanceUpdate>(in->balance_mode);
+      if (ok && mode != BalanceUpdate::kNone && !in->balances.empty()) {
+        if (!OpenCuentas(&error)) {
+          ok = false;
+        } else {
+          BalanceWriter writer(*cuentas_, mode, target_.lock_wait, intent_);
+          for (const IntentBalance& b : in->balances) {
+            auto mark = std::find_if(in->marks.begin(), in->marks.end(),
+                                     [&](const BalanceMark& m) { return m.account == b.account; });
+            const bool moved = mark != in->marks.end() ? writer.Settle(*mark, true) : writer.Move(b.account, b.amount);
+            if (!moved) missed.push_back(b.account);
+          }
+        }
+      }
+    }
+    const storage::Status synced = scope.Sync();
+    if (ok && synced.ok()) (void)intent_->Clear();
+    report.ok = ok && synced.ok();
+    report.balances_missed = missed;
+    if (!report.ok) {
+      report.message = QStringLiteral("El asiento %1 de %2 quedo a medio grabar y no se pudo %3: %4\n"
+                                      "Libere espacio en el disco o compruebe los permisos y regenere los ficheros")
+                           .arg(in->number)
+                           .arg(report.table)
+                           .arg(in->take_back ? QStringLiteral("deshacer") : QStringLiteral("completar"))
+                           .arg(error.isEmpty() ? QString::fromStdString(synced.message()) : error);
+    } else {
+      report.message = in->take_back
+                           ? QStringLiteral("El asiento %1 de %2 no se pudo grabar entero: se ha deshecho")
+                                 .arg(in->number)
+                                 .arg(report.table)
+                           : QStringLiteral("El asiento %1 de %2 quedo a medio grabar al interrumpirse el "
+                                            "programa: se ha completado")
+                                 .arg(in->number)
+                                 .arg(report.table);
+    }
+    if (!missed.empty()) report.message += QLatin1Char('\n') + BalanceMessage(missed);
+    return report;
+  }
+
+ private:
   Workspace& ws_;
   JournalTarget target_;
   SelectionKeeper keep_;
   Table* journal_ = nullptr;
   Table* cuentas_ = nullptr;
+  IntentFile* intent_ = nullptr;
   std::optional<PositionKeeper> journal_keep_;
   bool locked_ = false;
 };
-
-QString BalanceMessage(const std::vector<int64_t>& missed) {
-  if (missed.empty()) return QString();
-  QStringList codes;
-  for (int64_t c : missed) codes << QString::number(c);
-  return QStringLiteral("No se pudo actualizar el saldo de las cuentas: %1\n"
-                        "Regenere los saldos de las cuentas")
-      .arg(codes.join(QStringLiteral(", ")));
-}
-
-// Writes `lines` under `number` in place of `old` (the stored lines of that
-// number, empty for a new entry), then moves the balances.
-void WriteEntry(Operation& op, int64_t number, const Entry& entry,
-                const std::vector<PreparedLine>& lines, const std::vector<OldLine>& old,
-                PostingResult* result) {
-  result->number = number;
-  std::vector<uint32_t> written;
-  QString error;
-  if (!op.WriteLines(number, entry, lines, &written, &error)) {
-    // Take back what this call wrote; the stored entry has not been touched.
-    QString ignored;
-    (void)op.DeleteRecords(written, &ignored);
-    result->outcome = PostingOutcome::kWriteFailed;
-    result->message = kCannotSave + QLatin1Char('\n') + error;
-    return;
-  }
-  result->lines_written = static_cast<int>(written.size());
-
-  std::vector<uint32_t> old_recnos;
-  for (const OldLine& o : old) old_recnos.push_back(o.recno);
-  QString delete_error;
-  const std::vector<uint32_t> removed = op.DeleteRecords(old_recnos, &delete_error);
-  result->lines_removed = static_cast<int>(removed.size());
-
-  // A line that could not be removed keeps its effect on the balance.
-  BalanceChanges changes;
-  for (const PreparedLine& l : lines) changes.Add(l.account, l.debit - l.credit);
-  for (const OldLine& o : old)
-    if (std::find(removed.begin(), removed.end(), o.recno) != removed.end()) changes.Add(o.account, -o.amount);
-  result->balances_missed = op.ApplyBalances(changes);
-
-  if (result->lines_removed != static_cast<int>(old.size())) {
-    result->outcome = PostingOutcome::kWriteFailed;
-    result->message = QStringLiteral("No se pudieron eliminar %1 apuntes anteriores del asiento %2\n%3")
-                          .arg(old.size() - result->lines_removed)
-                          .arg(number)
-                          .arg(delete_error);
-    return;
-  }
-  result->outcome = PostingOutcome::kDone;
-  result->message = BalanceMessage(result->balances_missed);
-}
-
 }  // namespace
 
 QString JournalTableName(JournalTable table) {
@@ -492,7 +704,7 @@ PostingResult PostNewEntry(Workspace& ws, const JournalTarget& target, Numbering
                          .arg(kLastEntryNumber);
     return result;
   }
-  WriteEntry(op, number, entry, lines, {}, &result);
+  op.WriteEntry(number, entry, lines, {}, &result);
   return result;
 }
 
@@ -519,7 +731,7 @@ PostingResult ReplaceEntry(Workspace& ws, const JournalTarget& target, int64_t n
   Operation op(ws, target);
   if (!op.Begin(&result)) return result;
   const std::vector<OldLine> old = CollectLines(op.journal(), number);
-  WriteEntry(op, number, entry, lines, old, &result);
+  op.WriteEntry(number, entry, lines, old, &result);
   return result;
 }
 
@@ -528,11 +740,43 @@ PostingResult RemoveEntry(Workspace& ws, const JournalTarget& target, int64_t nu
   Operation op(ws, target);
   if (!op.Begin(&result)) return result;
   const std::vector<OldLine> old = CollectLines(op.journal(), number);
-  WriteEntry(op, number, Entry{}, {}, old, &result);
+  op.WriteEntry(number, Entry{}, {}, old, &result);
   if (result.ok() || result.outcome == PostingOutcome::kWriteFailed) result.number = number;
   if (result.outcome == PostingOutcome::kWriteFailed)
     result.message.replace(kCannotSave, QStringLiteral("No se puede eliminar el asiento"));
   return result;
+}
+
+std::vector<PendingPosting> FinishPendingPostings(Workspace& ws, const QString& folder,
+                                                  std::chrono::milliseconds lock_wait) {
+  std::vector<PendingPosting> done;
+  const QString dir = folder.isEmpty() ? ws.company_folder() : folder;
+  for (JournalTable table : {JournalTable::kApuntes, JournalTable::kCierre}) {
+    const QString name = JournalTableName(table);
+    const auto found = storage::DbfTable::FindFile(QDir(dir).filePath(name + QStringLiteral(".DBF")).toStdString());
+    if (!found) continue;
+    // Nothing to do unless the intent file holds something.
+    const QFileInfo pending(QDir(dir).filePath(name + QStringLiteral(".PEN")));
+    if (!pending.exists() || pending.size() == 0) continue;
+    JournalTarget target;
+    target.folder = folder;
+    target.table = table;
+    target.lock_wait = lock_wait;
+    PostingResult result;
+    Operation op(ws, target);
+    if (op.Begin(&result)) {
+      if (result.recovered.found) done.push_back(result.recovered);
+    } else {
+      PendingPosting p;
+      p.found = true;
+      p.ok = false;
+      p.table = name;
+      p.number = result.recovered.number;
+      p.message = result.message;
+      done.push_back(p);
+    }
+  }
+  return done;
 }
 
 std::vector<StoredLine> ReadEntry(Workspace& ws, const JournalTarget& target, int64_t number,

@@ -10,8 +10,17 @@
 // the program posting at the same moment never share a number nor mix their
 // lines. Under that lock nobody else can append, lock or delete a line of the
 // table; readers (listings, browses) go on reading. A copy posting entry after
-// entry leaves the journal free for a moment between them, so the others get
-// their turn instead of waiting until they give up.
+// entry leaves the journal free between them, and when another copy is
+// waiting for it, keeps it free for a moment so that copy gets its turn.
+//
+// An entry is all or nothing across a crash of the process: before touching
+// the tables the service writes what it is about to do (the new lines, the
+// lines to remove, the balance moves) to the journal's intent file beside
+// it and flushes it to disk; the tables are flushed once at the end of the
+// entry and the intent cleared. Whoever next takes the journal table's lock
+// (a posting, FinishPendingPostings at the opening of a company) finds an
+// intent left by a writer that is gone and completes it (or takes it back,
+// when that writer had decided so) before doing anything else.
 //
 // Every request is checked before anything is written: a refused request
 // leaves the tables as they were. What happened comes back in a
@@ -137,6 +146,20 @@ enum class PostingOutcome {
                       // written was taken back (see message)
 };
 
+// What completing an unfinished posting did.
+struct PendingPosting {
+  bool found = false;   // an unfinished posting was there
+  bool ok = true;       // it was completed (or taken back) whole
+  bool taken_back = false;  // its writer had decided to take it back
+  QString table;        // "APUNTES" or "CIERRE"
+  int64_t number = 0;   // the entry
+  // Accounts whose SALDO could not be put right (moved meanwhile by others,
+  // or locked): the balance rebuild does it.
+  std::vector<int64_t> balances_missed;
+  // For the user, in Spanish: what was done, or what to repair.
+  QString message;
+};
+
 // What a posting did. The caller must look at it.
 struct [[nodiscard]] PostingResult {
   PostingOutcome outcome = PostingOutcome::kOpenFailed;
@@ -150,6 +173,9 @@ struct [[nodiscard]] PostingResult {
   std::vector<int64_t> balances_missed;
   // For the user, in Spanish; empty when everything was done.
   QString message;
+  // An unfinished posting of an earlier writer found and completed before
+  // this one (found false when there was none).
+  PendingPosting recovered;
 
   bool ok() const { return outcome == PostingOutcome::kDone; }
 };
@@ -174,6 +200,14 @@ PostingResult ReplaceEntry(core::Workspace& workspace, const JournalTarget& targ
 // Removes every line of entry `number`, each balance moved back. Removing a
 // number that has no lines is done (lines_removed 0).
 PostingResult RemoveEntry(core::Workspace& workspace, const JournalTarget& target, int64_t number);
+
+// Completes the postings that writers killed or failed half-way left in the
+// journal tables (APUNTES, CIERRE) of `folder` (empty: the workspace's
+// company folder). The program calls it when a company is opened, and shows
+// the messages of what it returns (empty: nothing was pending). Takes each
+// journal's table lock for a moment, waiting at most `lock_wait`.
+std::vector<PendingPosting> FinishPendingPostings(core::Workspace& workspace, const QString& folder = QString(),
+                                                  std::chrono::milliseconds lock_wait = std::chrono::seconds(10));
 
 // A stored line, as ReadEntry gives it.
 struct StoredLine {

@@ -18,6 +18,7 @@
 #include "storage/fault_point.h"
 #include "storage/file_io.h"
 #include "storage/file_lock.h"
+#include "storage/sync_scope.h"
 
 namespace tolmo::storage {
 
@@ -602,7 +603,7 @@ Status CdxFile::Flush() {
   Impl& m = *impl_;
   if (m.mode != OpenMode::kExclusive || !m.broken.ok()) return m.broken;
   Status s = m.WriteDirty();
-  if (s.ok() && ::fdatasync(m.fd) != 0) s = m.IoError("Cannot flush");
+  if (s.ok() && !SyncScope::Defer(m.fd) && ::fdatasync(m.fd) != 0) s = m.IoError("Cannot flush");
   return s;
 }
 

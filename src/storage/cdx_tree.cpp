@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "storage/collation.h"
+#include "storage/sync_scope.h"
 
 namespace tolmo::storage {
 
@@ -451,7 +452,7 @@ Status CdxFile::Impl::End(Status result) {
     update_failure = Status::Ok();
   } else if (shared() && update_changed) {
     Status s = WriteDirty(/*bump_counter=*/true);
-    if (s.ok() && ::fdatasync(fd) != 0) s = IoError("Cannot flush");
+    if (s.ok() && !SyncScope::Defer(fd) && ::fdatasync(fd) != 0) s = IoError("Cannot flush");
     if (!s.ok()) {
       Forget();
       result = s;

@@ -19,6 +19,7 @@
 #include "storage/fault_point.h"
 #include "storage/file_io.h"
 #include "storage/file_lock.h"
+#include "storage/sync_scope.h"
 
 namespace tolmo::storage {
 
@@ -1083,7 +1084,7 @@ Status DbfTable::Commit() {
     if (!s.ok()) return s;
     t.header_dirty = false;
   }
-  if (::fdatasync(t.fd) != 0) return OsError("Cannot flush", t.path, errno);
+  if (!SyncScope::Defer(t.fd) && ::fdatasync(t.fd) != 0) return OsError("Cannot flush", t.path, errno);
   return Status::Ok();
 }
 

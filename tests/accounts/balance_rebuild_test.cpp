@@ -94,6 +94,21 @@ TEST_F(BalanceRebuildTest, AnEmptyJournalLeavesEveryBalanceAtZero) {
   EXPECT_EQ(company.Accounts(), (QStringList{"43000001 CLIENTE 0.000", "57200001 BANCO 0.000"}));
 }
 
+TEST_F(BalanceRebuildTest, ATotalTooLargeForTheFieldIsReportedAndKeepsTheOldBalance) {
+  company.AddAccount(43000001, "CLIENTE", Money("12.5"));
+  company.AddAccount(57200001, "BANCO", Money("7"));
+  company.AddLine("APUNTES", 2, 43000001, Money("9999999999.99"), Amount());
+  company.AddLine("APUNTES", 3, 43000001, Money("9999999999.99"), Amount());
+  company.AddLine("APUNTES", 3, 57200001, Money("2"), Amount());
+  company.ws.CLOSETABLES();
+  const RebuildResult r = RebuildBalances(company.ws, company.folder);
+  EXPECT_TRUE(r.done);
+  EXPECT_EQ(r.too_large, (std::vector<int64_t>{43000001}));
+  EXPECT_TRUE(r.message.contains("43000001")) << r.message.toStdString();
+  EXPECT_EQ(company.Saldo(43000001), Money("12.5"));
+  EXPECT_EQ(company.Saldo(57200001), Money("2"));
+}
+
 TEST_F(BalanceRebuildTest, EntryZeroLinesStayWhenAnotherCopyHoldsALineOfTheTable) {
   company.AddAccount(57200001, "BANCO");
   company.AddLine("APUNTES", 0, 57200001, Money("4"), Amount());

@@ -1,10 +1,17 @@
 // quelvora-cli run as a separate program on a program folder, as an
 // accountant runs it beside open copies of the program.
+#include <sys/stat.h>
+#include <unistd.h>
+
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <map>
 
 #include "core/regeneration.h"
 #include "journal/posting.h"
@@ -181,6 +188,104 @@ TEST_F(CliTest, ACommandThatCannotRunSaysWhyAndWritesNothing) {
   EXPECT_EQ(Saldo(57200001), A("0"));
 }
 
+TEST_F(CliTest, ImportRefusesWhatIsNotARegularFileBeforeOpeningIt) {
+  const QString fifo = QDir(program).filePath("tuberia.csv");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  struct Case {
+    QString path;
+    const char* message;
+  } cases[] = {
+      {fifo, "es una tuberia (FIFO)"},  // would block for ever in open
+      {"/dev/zero", "es un dispositivo"},  // would grow without end
+      {program, "es una carpeta"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Cli({"asientos", "importar", c.path});
+    EXPECT_EQ(run.exit_code, 2) << c.path;
+    EXPECT_TRUE(run.err.contains(c.message)) << c.path << "\n" << run.err;
+  }
+}
+
+TEST_F(CliTest, ImportSaysWhatItChangedOrRefusedNamingTheLine) {
+  struct Case {
+    QByteArray file;
+    QStringList extra;
+    int exit_code;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"", {}, 1, "", "no tiene asientos"},
+      {" \n\n  \r\n", {}, 1, "", "no tiene asientos"},
+      {"01-04-2024,572.1,Con\x01trol,1,\n01-04-2024,430.1,Cobro,,1\n", {}, 1, "",
+       "Linea 1: la columna \"Con?trol\" tiene un caracter de control (codigo 1)"},
+      {"01-04-2024,572.1,Texto de mas de cuarenta caracteres que se recorta,1,\n01-04-2024,430.1,Cobro,,1\n", {}, 0,
+       "Asiento 2 grabado (lineas 1 a 2)\n",
+       "Aviso: Linea 1: el texto se graba recortado a 40 caracteres: \"Texto de mas de cuarenta caracteres que \""},
+      {"01-04-2023,572.1,Cobro,1,\n01-04-2023,430.1,Cobro,,1\n", {}, 1, "",
+       "Linea 1: la fecha 01-04-2023 esta fuera del ejercicio de la empresa (01-01-2024 a 31-12-2024)"},
+      {"01-04-2023,572.1,Cobro,1,\n01-04-2023,430.1,Cobro,,1\n", {"--fuera-de-ejercicio"}, 0,
+       "Asiento 2 grabado (lineas 1 a 2)\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    ws.CLOSETABLES();
+    for (const char* t : {"APUNTES.DBF", "APUNTES.CDX"}) QFile::remove(QDir(company).filePath(t));
+    core::RegenerationContext rc;
+    rc.workspace = &ws;
+    rc.program_folder = program;
+    rc.company_folder = company;
+    ASSERT_TRUE(core::W_REGFICCONTA("APUNTES", rc));
+    ws.CLOSETABLES();
+    const CliRun run = Cli(QStringList{"asientos", "importar", WriteFile(c.file)} + c.extra);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.err))) << run.err;
+  }
+  // The text was stored cut, and nothing with a control character.
+  const std::vector<StoredLine> lines = ReadEntry(ws, {}, 2);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].date, QDate(2023, 4, 1));
+}
+
+TEST_F(CliTest, ADamagedOrReadOnlyChartIsNamedInsteadOfEveryAccountMissing) {
+  const QString good = WriteFile("01-04-2024,572.1,Cobro,1,\n01-04-2024,430.1,Cobro,,1\n");
+  ws.CLOSETABLES();
+  const QString cdx = QDir(company).filePath("CUENTAS.CDX");
+  CliRun run;
+  if (::geteuid() != 0) {  // permissions do not bind the superuser
+    ASSERT_TRUE(QFile(cdx).setPermissions(QFileDevice::ReadOwner));
+    run = Cli({"asientos", "importar", good});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_TRUE(run.err.contains("CUENTAS.CDX no se puede escribir")) << run.err;
+    EXPECT_FALSE(run.err.contains("no existe en el plan de cuentas")) << run.err;
+    QFile(cdx).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+  // A bag that is not one.
+  QFile saved(cdx);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray bag = saved.readAll();
+  saved.close();
+  {
+    QFile f(cdx);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  }
+  run = Cli({"asientos", "importar", good});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_TRUE(run.err.contains("CUENTAS")) << run.err;
+  EXPECT_FALSE(run.err.contains("no existe en el plan de cuentas")) << run.err;
+  {
+    QFile f(cdx);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bag);
+  }
+
+  ASSERT_TRUE(QFile::rename(QDir(company).filePath("CUENTAS.DBF"), QDir(company).filePath("CUENTAS.OLD")));
+  run = Cli({"asientos", "importar", good});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_TRUE(run.err.contains("Falta el fichero")) << run.err;
+  EXPECT_TRUE(run.err.contains("CUENTAS.DBF")) << run.err;
+}
+
 TEST_F(CliTest, SumsAndBalancesPrintThePeriodTotalsAtTheChosenLevel) {
   auto post = [&](JournalTable table, int64_t number, QDate date, std::vector<JournalLine> lines) {
     JournalTarget t;
@@ -206,6 +311,38 @@ TEST_F(CliTest, SumsAndBalancesPrintThePeriodTotalsAtTheChosenLevel) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(run.out.contains("70000001,Ventas,0.00,200.50,200.50,0.00\n")) << run.out;
   EXPECT_TRUE(run.out.contains("43000002,Cliente dos,0.00,200.50,50.00,150.50\n")) << run.out;
+}
+
+// Counted from outside with strace, where it may trace: the trial balance
+// writes nothing but its throw-away work table, so no commit or index update
+// of it flushes anything. (Left: the lookup of the company in the registry,
+// and the creation of a new file, which the engine flushes on its own.)
+TEST_F(CliTest, SumsAndBalancesFlushNothingOnCommitOrIndexUpdate) {
+  if (QStandardPaths::findExecutable("strace").isEmpty()) GTEST_SKIP() << "no strace here";
+  PostingResult r = PostNewEntry(ws, {}, NumberingVariant::kDocument,
+                                 Entry{QDate(2024, 2, 1), {{57200001, "Cobro", A("5"), {}}, {43000001, "Cobro", {}, A("5")}}, 1});
+  ASSERT_TRUE(r.ok()) << r.message;
+  ws.CLOSETABLES();
+  const QString trace = QDir(program).filePath("syncs.txt");
+  QProcess p;
+  p.start("strace", QStringList{"-qq", "-e", "trace=openat,fsync,fdatasync", "-o", trace, CliPath(), "--carpeta",
+                                program, "--empresa", "1", "sumas-saldos", "--desde", "01-01-2024", "--hasta",
+                                "31-12-2024"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  if (p.exitCode() != 0) GTEST_SKIP() << "strace may not trace here";
+  QFile f(trace);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  std::map<int, QString> opened;  // descriptor -> the openat line that gave it
+  QStringList flushed;
+  static const QRegularExpression open_call("openat\\(.*\\) = (\\d+)$"), sync_call("f(data)?sync\\((\\d+)\\)");
+  for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+    if (auto m = open_call.match(line); m.hasMatch()) opened[m.captured(1).toInt()] = line;
+    if (auto m = sync_call.match(line); m.hasMatch()) {
+      const QString& how = opened[m.captured(2).toInt()];
+      if (!how.contains("O_CREAT") && !how.contains("EMPRESA.DBF")) flushed << how;
+    }
+  }
+  EXPECT_TRUE(flushed.isEmpty()) << flushed.join('\n');
 }
 
 }  // namespace

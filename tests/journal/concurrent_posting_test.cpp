@@ -119,6 +119,7 @@ class ConcurrentPostingTest : public ::testing::Test {
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->Append());
     e->SetNumber("NEMP", 1);
+    e->SetNumber("EJERCICIO", 2024);
     e->SetText("RUTA", "TOLMO001");
     ASSERT_TRUE(e->Commit());
     core::Table* cuentas = ws.ABRIRDBF("CUENTAS", QString(), QString(), "shared", company);

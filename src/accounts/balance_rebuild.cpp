@@ -150,10 +150,10 @@ RebuildResult CUESAL(core::Workspace& workspace, const QString& company_folder, 
   return window.result();
 }
 
-void InstallBalanceRebuildHook(core::Workspace& workspace) {
-  core::SetBalanceRebuildHook([&workspace](const QString& company_folder) {
+core::BalanceRebuild BalanceRebuildFor(core::Workspace& workspace) {
+  return [&workspace](const QString& company_folder) {
     CUESAL(workspace, company_folder, ui::Dialogs().main_window());
-  });
+  };
 }
 
 }  // namespace tolmo::accounts

@@ -313,7 +313,11 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
     QFile::remove(work_bag);
     old.reset();
     Stop(c, QStringLiteral("Error en la apertura del fichero: \n") + Native(dbf));
-    return RebuildBag(table, dbf, c).ok();
+    s = RebuildBag(table, dbf, c);
+    if (!s.ok())
+      Stop(c, QStringLiteral("No se ha podido crear el indice de ") + Native(dbf) + QStringLiteral(":\n") +
+                  QString::fromStdString(s.message()));
+    return s.ok();
   }
   SyncFolder(folder);
   Reached(c, "tabla");
@@ -331,7 +335,13 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
   }
   SyncFolder(folder);
   Reached(c, "bolsa");
-  return cursor->Close().ok();
+  s = cursor->Close();
+  if (!s.ok()) {
+    Stop(c, QStringLiteral("No se ha podido cerrar el fichero ") + Native(dbf) + QStringLiteral(":\n") +
+                QString::fromStdString(s.message()));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

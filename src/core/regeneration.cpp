@@ -83,11 +83,29 @@ bool Rename(const QString& from, const QString& to) {
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
+// What went wrong, for the user: a Spanish sentence by kind; the engine's own
+// text follows only where it names what a technician needs (the field and
+// record of a value, the damage found).
+QString Reason(const Status& s) {
+  using storage::ErrorKind;
+  switch (s.kind()) {
+    case ErrorKind::kSharingViolation:
+    case ErrorKind::kLockViolation: return QStringLiteral("El fichero esta siendo usado por otro usuario.");
+    case ErrorKind::kFileNotFound:
+    case ErrorKind::kPathNotFound: return QStringLiteral("El fichero o su carpeta no existen.");
+    case ErrorKind::kAccessDenied:
+    case ErrorKind::kReadOnly: return QStringLiteral("No hay permiso para escribir en la carpeta o el fichero.");
+    case ErrorKind::kCorrupt:
+      return QStringLiteral("El fichero esta dañado.\nDetalle: ") + QString::fromStdString(s.message());
+    case ErrorKind::kInvalidArgument:
+    case ErrorKind::kUnsupported:
+      return QStringLiteral("Un valor no cabe en el fichero nuevo.\nDetalle: ") + QString::fromStdString(s.message());
+    default: return QStringLiteral("Error de lectura o escritura del disco (disco lleno o dañado).");
+  }
+}
+
 QString InUse(const QString& dbf, const Status& s) {
-  return QStringLiteral("Error en la apertura del fichero: \n") + Native(dbf) +
-         (s.kind() == storage::ErrorKind::kSharingViolation
-              ? QStringLiteral("\nEl fichero esta siendo usado por otro usuario.")
-              : QStringLiteral("\n") + QString::fromStdString(s.message()));
+  return QStringLiteral("Error en la apertura del fichero: \n") + Native(dbf) + QStringLiteral("\n") + Reason(s);
 }
 
 std::vector<storage::TagDefinition> TagsOf(const IndexDefinition& def) {
@@ -229,7 +247,7 @@ bool CreateTable(const QString& table, const QString& folder, const Regeneration
     Stop(c, s.kind() == storage::ErrorKind::kSharingViolation
                 ? InUse(dbf, s)
                 : QStringLiteral("No se ha podido crear el indice de ") + Native(dbf) + QStringLiteral(":\n") +
-                      QString::fromStdString(s.message()));
+                      Reason(s));
     return false;
   }
   return true;
@@ -274,7 +292,7 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
   if (!s.ok()) {
     fresh.reset();
     return give_up(QStringLiteral("No se han podido copiar los registros de ") + Native(dbf) +
-                   QStringLiteral(":\n") + QString::fromStdString(s.message()));
+                   QStringLiteral(":\n") + Reason(s));
   }
 
   // 2. Its tags, into the work bag. The cursor holds the new table
@@ -284,7 +302,7 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
   if (!s.ok()) {
     cursor.reset();
     return give_up(QStringLiteral("No se ha podido crear el indice de ") + Native(dbf) + QStringLiteral(":\n") +
-                   QString::fromStdString(s.message()));
+                   Reason(s));
   }
   SyncFile(work_table);
   Reached(c, "indice");
@@ -316,7 +334,7 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
     s = RebuildBag(table, dbf, c);
     if (!s.ok())
       Stop(c, QStringLiteral("No se ha podido crear el indice de ") + Native(dbf) + QStringLiteral(":\n") +
-                  QString::fromStdString(s.message()));
+                  Reason(s));
     return s.ok();
   }
   SyncFolder(folder);
@@ -328,7 +346,7 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
     s = RebuildBag(table, dbf, c);
     if (!s.ok()) {
       Stop(c, QStringLiteral("No se ha podido crear el indice de ") + Native(dbf) + QStringLiteral(":\n") +
-                  QString::fromStdString(s.message()));
+                  Reason(s));
       return false;
     }
     return true;
@@ -338,7 +356,7 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
   s = cursor->Close();
   if (!s.ok()) {
     Stop(c, QStringLiteral("No se ha podido cerrar el fichero ") + Native(dbf) + QStringLiteral(":\n") +
-                QString::fromStdString(s.message()));
+                Reason(s));
     return false;
   }
   return true;
@@ -377,7 +395,7 @@ QStringList RecoverRegeneration(const QString& folder, const QStringList& tables
       rebuilt << table;
     } else if (problems && s.kind() != storage::ErrorKind::kSharingViolation) {
       *problems << QStringLiteral("No se ha podido crear el indice de ") + Native(dbf) + QStringLiteral(":\n") +
-                       QString::fromStdString(s.message());
+                       Reason(s);
     }
   }
   return rebuilt;

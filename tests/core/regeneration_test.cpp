@@ -115,6 +115,7 @@ TEST_F(RegenerationTest, ATableInUseByAnotherCopyIsLeftAlone) {
   EXPECT_FALSE(W_REGFICCONTA("APUNTES", context));
   ASSERT_EQ(stops.size(), 1);
   EXPECT_TRUE(stops[0].contains("APUNTES.DBF")) << stops[0];
+  EXPECT_TRUE(stops[0].endsWith("El fichero esta siendo usado por otro usuario.")) << stops[0];
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), before);
   EXPECT_TRUE(QFile::exists(dbf));

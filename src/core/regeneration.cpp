@@ -318,6 +318,7 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
   const QString bag = BagBeside(dbf);
   if (QFile::exists(bag) && !QFile::remove(bag)) {
     cursor.reset();
+    QFile::remove(fin);  // still a second name of the live table
     return give_up(QStringLiteral("No se puede borrar el indice ") + Native(bag));
   }
   SyncFolder(folder);
@@ -327,6 +328,7 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
   if (!Rename(work_table, dbf)) {
     // The records stay where they are; the table is only reindexed.
     cursor.reset();
+    QFile::remove(fin);  // still a second name of the live table
     QFile::remove(work_table);
     QFile::remove(work_bag);
     old.reset();

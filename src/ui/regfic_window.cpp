@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMenu>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -94,20 +95,24 @@ void Regfic::MarkAll(bool checked) {
   for (QCheckBox* c : checks_) c->setChecked(checked);
 }
 
-bool Regfic::CloseRegistryWindows() {
+bool Regfic::CloseOtherWindows() {
   QList<QPointer<QWidget>> holders;
+  QStringList asked;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w == this || !w->isVisible()) continue;
-    if (w->objectName() == QLatin1String("WinBRemp1") || w->objectName() == QLatin1String("WinEmpSel1"))
-      holders << w;
+    if (w == this || w == parentWidget() || w == Dialogs().main_window() || !w->isVisible()) continue;
+    if (qobject_cast<QMenu*>(w) != nullptr || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+    holders << w;
+    // The registry browses only look: they go without a question, unless an
+    // edit is in progress.
+    const bool registry = w->objectName() == QLatin1String("WinBRemp1") || w->objectName() == QLatin1String("WinEmpSel1");
+    auto* editor = qobject_cast<WinBRemp1*>(w);
+    if (!registry || (editor != nullptr && editor->editing())) asked << QStringLiteral("  ") + w->windowTitle();
   }
-  for (const QPointer<QWidget>& w : holders) {
-    auto* registry = qobject_cast<WinBRemp1*>(w.data());
-    if (registry != nullptr && registry->editing() &&
-        !MsgYesNo(QStringLiteral("La ventana \"Empresas\" se cerrara sin guardar los cambios.\n"
-                                 "¿Desea continuar?"))) {
-      return false;
-    }
+  if (!asked.isEmpty() &&
+      !MsgYesNo(QStringLiteral("Para regenerar los ficheros se cerraran estas ventanas, sin guardar lo que no se haya "
+                               "guardado:\n") +
+                asked.join(QLatin1Char('\n')) + QStringLiteral("\n¿Desea continuar?"))) {
+    return false;
   }
   // Closing releases their tables (and deletes the windows the main window opened).
   for (const QPointer<QWidget>& w : holders)
@@ -123,8 +128,7 @@ bool Regfic::Regenerate() {
     MsgStop(QStringLiteral("No se ha seleccionado ningun fichero"));
     return false;
   }
-  // Row 1 is the registry.
-  if (checks_[0]->isChecked() && !CloseRegistryWindows()) return false;
+  if (!CloseOtherWindows()) return false;
   core::RegenerationContext context;
   context.workspace = &workspace_;
   context.program_folder = program_folder_;

@@ -25,17 +25,18 @@ class Regfic : public QDialog {
   // Checks or clears every row ("Marcar" / "Desmarcar").
   void MarkAll(bool checked);
   // "Regenerar": regenerates the ticked rows in order. False when nothing was
-  // ticked or a table stopped the run. The program's own company windows
-  // ("Empresas", "Seleccionar empresa") hold the registry in workspaces of
-  // their own: when the registry is to be regenerated they are closed first
-  // (asking before an edit in progress is given up), so that it is not
-  // taken for another user's.
+  // ticked, the user kept the open windows, or a table stopped the run.
+  // Windows of this copy hold tables in workspaces of their own (the
+  // registry browses, the account and entry windows): they are closed first,
+  // so that their tables are not taken for another user's. The registry
+  // browses go without a question; for any other window (or an edit in
+  // progress in "Empresas") the user is asked once.
   bool Regenerate();
 
  private:
-  // Closes the windows that hold the registry; false when the user would
-  // rather keep an edit in progress.
-  bool CloseRegistryWindows();
+  // Closes this copy's other windows; false when the user would rather keep
+  // them.
+  bool CloseOtherWindows();
 
   core::Workspace& workspace_;
   QString program_folder_, company_folder_;

@@ -79,8 +79,8 @@ TEST_F(RegficTest, MarkThenRegenerateRebuildsEveryRow) {
 }
 
 // The program's own "Empresas" window holds the registry open: regenerating
-// the registry closes it first instead of taking it for another user, and
-// asks before an edit in progress is given up.
+// closes it first instead of taking it for another user's, and asks before
+// an edit in progress is given up.
 TEST_F(RegficTest, TheProgramsOwnRegistryWindowIsClosedBeforeTheRegistryIsRegenerated) {
   core::RegenerationContext c;
   c.workspace = &ws;
@@ -106,12 +106,12 @@ TEST_F(RegficTest, TheProgramsOwnRegistryWindowIsClosedBeforeTheRegistryIsRegene
   registry.Modify();
   Regfic w(ws, program, company);
   w.findChild<QCheckBox*>("Si_1")->setChecked(true);
-  dialogs.ExpectQuestion(TextMatch::Containing("sin guardar los cambios"), false);
+  dialogs.ExpectQuestion(TextMatch::Containing("se cerraran estas ventanas"), false);
   EXPECT_FALSE(w.Regenerate());
   EXPECT_TRUE(registry.isVisible());
   EXPECT_TRUE(Button(w, "Bt_Regenerar")->isEnabled());
 
-  dialogs.ExpectQuestion(TextMatch::Containing("sin guardar los cambios"), true);
+  dialogs.ExpectQuestion(TextMatch::Containing("\n  Empresas\n"), true);
   EXPECT_TRUE(w.Regenerate());  // no "otro usuario" box: the scripted dialogs would fail
   EXPECT_FALSE(registry.isVisible());
   dialogs.VerifyAndClear();
@@ -119,6 +119,33 @@ TEST_F(RegficTest, TheProgramsOwnRegistryWindowIsClosedBeforeTheRegistryIsRegene
   ASSERT_TRUE(t);
   EXPECT_TRUE(t->Seek(int64_t{1}));
   EXPECT_EQ(t->Text("EMP"), "Empresa uno");
+  ws.CLOSETABLES();
+
+  // Only looking: closed without a question.
+  WinBRemp1 again(session, ws);
+  again.show();
+  Regfic second(ws, program, company);
+  second.findChild<QCheckBox*>("Si_1")->setChecked(true);
+  EXPECT_TRUE(second.Regenerate());
+  EXPECT_FALSE(again.isVisible());
+}
+
+// Any other window of this copy may hold tables of its own: the user is asked
+// once, and keeping it keeps everything as it was.
+TEST_F(RegficTest, OtherWindowsAreClosedOnlyWhenTheUserAgrees) {
+  QWidget other;
+  other.setWindowTitle("Subcuentas");
+  other.show();
+  Regfic w(ws, program, company);
+  w.findChild<QCheckBox*>("Si_10")->setChecked(true);
+  dialogs.ExpectQuestion(TextMatch::Containing("\n  Subcuentas\n"), false);
+  EXPECT_FALSE(w.Regenerate());
+  EXPECT_TRUE(other.isVisible());
+  EXPECT_FALSE(QFile::exists(QDir(company).filePath("TOPCOD.DBF")));
+  dialogs.ExpectQuestion(TextMatch::Containing("\n  Subcuentas\n"), true);
+  EXPECT_TRUE(w.Regenerate());
+  EXPECT_FALSE(other.isVisible());
+  EXPECT_TRUE(QFile::exists(QDir(company).filePath("TOPCOD.CDX")));
 }
 
 }  // namespace

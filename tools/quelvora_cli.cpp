@@ -1,10 +1,17 @@
 // quelvora-cli: the accountants' command line over a company's books.
 //
+//   quelvora-cli --carpeta PROGRAMA empresa crear --numero N --nombre TEXTO --ejercicio AAAA
+//   quelvora-cli --carpeta PROGRAMA empresa listar
+//   quelvora-cli --carpeta PROGRAMA --empresa N cuentas importar FICHERO.csv
+//   quelvora-cli --carpeta PROGRAMA --empresa N cuentas listar
 //   quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv
 //   quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde FECHA --hasta FECHA
 //                [--nivel 1-8] [--cierre]
+//   quelvora-cli --help      (also -h, and after any command)
 //
-// The company folder is found in the registry EMPRESA of the program folder.
+// The company commands live in cli_empresa.cpp, the account commands in
+// cli_cuentas.cpp. The company folder is found in the registry EMPRESA of the
+// program folder.
 // Tables are opened shared and written under locks only, so copies of the
 // program may stay open on the same folder.
 //
@@ -37,7 +44,12 @@
 #include <vector>
 
 #include "accounts/account_master.h"
+#include "cli_common.h"
+#include "cli_cuentas.h"
+#include "cli_empresa.h"
+#include "core/catalogue.h"
 #include "core/company_registry.h"
+#include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
 #include "journal/entry_csv.h"
@@ -69,15 +81,39 @@ void Out(const QString& text) {
   std::fflush(stdout);
 }
 
-const char* const kUsage =
-    "Uso:\n"
-    "  quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv [--fuera-de-ejercicio]\n"
+const char* const kEntriesUsage =
+    "  quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv [--fuera-de-ejercicio]\n";
+const char* const kTotalsUsage =
     "  quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde dd-mm-aaaa --hasta dd-mm-aaaa"
-    " [--nivel 1-8] [--cierre]";
+    " [--nivel 1-8] [--cierre]\n";
 
-int Usage(const QString& problem) {
+// The usage of one command ("empresa", "cuentas", "asientos", "sumas-saldos"),
+// or of all of them.
+QString UsageText(const QString& command = QString()) {
+  QString lines;
+  if (command.isEmpty() || command == QLatin1String("empresa")) lines += QString::fromLatin1(tolmo::cli::kCompanyUsage);
+  if (command.isEmpty() || command == QLatin1String("cuentas")) lines += QString::fromLatin1(tolmo::cli::kAccountsUsage);
+  if (command.isEmpty() || command == QLatin1String("asientos")) lines += QString::fromLatin1(kEntriesUsage);
+  if (command.isEmpty() || command == QLatin1String("sumas-saldos")) lines += QString::fromLatin1(kTotalsUsage);
+  if (lines.isEmpty()) return UsageText();
+  QString text = QStringLiteral("Uso:\n") + lines;
+  if (command.isEmpty()) text += QStringLiteral("  quelvora-cli --help\n");
+  text += QStringLiteral(
+      "\n"
+      "empresa crear: da de alta la empresa N en el fichero de empresas (que se crea si no existe), con su\n"
+      "  carpeta TolmoNNN y todos sus ficheros, como \"Nuevo\" en la ventana de empresas.\n"
+      "cuentas importar: crea o modifica las cuentas de un fichero CSV (separado por \";\" o \",\") con las\n"
+      "  columnas codigo (430.1 o 43000001), nombre y, si se dan, direccion, codigo postal, poblacion,\n"
+      "  provincia, pais, Cif/Nif, telefono, fax y cuenta bancaria. Una linea erronea no se graba.\n"
+      "asientos importar: graba los asientos de un fichero CSV (fecha, cuenta, concepto, debe, haber;\n"
+      "  una linea en blanco separa los asientos).\n"
+      "Estado de salida: 0 todo hecho, 1 alguna linea rechazada, 2 la orden no se pudo ejecutar.");
+  return text;
+}
+
+int Usage(const QString& problem, const QString& command = QString()) {
   if (!problem.isEmpty()) Err(problem);
-  Err(QString::fromLatin1(kUsage));
+  Err(UsageText(command));
   return kExitUsage;
 }
 
@@ -321,6 +357,7 @@ int SumsAndBalances(Workspace& ws, const Company& company, const QDate& from, co
     Out(QStringList{QString::number(row.code), CsvField(row.name), CsvAmount(row.brought_forward),
                     CsvAmount(row.debit), CsvAmount(row.credit), CsvAmount(row.balance())}
             .join(QLatin1Char(',')));
+  Out(tolmo::cli::TotalsLine(r.rows));
   ws.Close(QStringLiteral("FINTOLC"));
   ws.CLOSETABLES();
   read_only.Forget();
@@ -330,31 +367,54 @@ int SumsAndBalances(Workspace& ws, const Company& company, const QDate& from, co
 int Run(const QStringList& args) {
   QString program_folder, company_text;
   QStringList rest;
+  bool help = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& a = args.at(i);
-    if ((a == QLatin1String("--carpeta") || a == QLatin1String("--empresa")) && rest.isEmpty()) {
+    if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+      help = true;
+    } else if ((a == QLatin1String("--carpeta") || a == QLatin1String("--empresa")) && rest.isEmpty()) {
       if (i + 1 >= args.size()) return Usage(QStringLiteral("Falta el valor de ") + a);
       (a == QLatin1String("--carpeta") ? program_folder : company_text) = args.at(++i);
     } else {
       rest << a;
     }
   }
-  if (program_folder.isEmpty()) return Usage(QStringLiteral("Falta --carpeta"));
+  const QString command = rest.isEmpty() ? QString() : rest[0];
+  if (help) {
+    Out(UsageText(command));
+    return kExitOk;
+  }
+  if (program_folder.isEmpty()) return Usage(QStringLiteral("Falta --carpeta"), command);
+  if (rest.isEmpty()) return Usage(QString());
+  program_folder = QDir::cleanPath(program_folder);
+
+  // The registry's own commands need no company.
+  if (command == QLatin1String("empresa")) return tolmo::cli::CompanyCommand(program_folder, rest.mid(1));
+
   bool number_ok = false;
   const int number = company_text.toInt(&number_ok);
   if (!number_ok || number < 1 || number > 999)
-    return Usage(QStringLiteral("--empresa debe ser un numero de empresa de 1 a 999"));
-  if (rest.isEmpty()) return Usage(QString());
+    return Usage(QStringLiteral("--empresa debe ser un numero de empresa de 1 a 999"), command);
 
   Workspace ws;
+  tolmo::cli::RetryBriefly(ws);
   QString error;
-  const auto company = FindCompany(ws, QDir::cleanPath(program_folder), number, &error);
+  const auto company = FindCompany(ws, program_folder, number, &error);
   if (!company) {
     Err(error);
     return kExitUsage;
   }
   ws.SetCompanyFolder(company->folder);
   ws.SetDefaultFolder(company->folder);
+  // What a regeneration interrupted by a crash left is put right first.
+  tolmo::core::RecoverRegeneration(company->folder, tolmo::core::CompanyTables());
+
+  if (command == QLatin1String("cuentas")) {
+    if (rest.size() == 3 && rest[1] == QLatin1String("importar"))
+      return tolmo::cli::ImportAccounts(ws, company->folder, rest[2]);
+    if (rest.size() == 2 && rest[1] == QLatin1String("listar")) return tolmo::cli::ListAccounts(ws, company->folder);
+    return Usage(QStringLiteral("Orden desconocida: ") + rest.join(QLatin1Char(' ')), command);
+  }
 
   if (rest.size() >= 3 && rest[0] == QLatin1String("asientos") && rest[1] == QLatin1String("importar")) {
     QStringList files;
@@ -376,24 +436,24 @@ int Run(const QStringList& args) {
         closing = true;
         continue;
       }
-      if (i + 1 >= rest.size()) return Usage(QStringLiteral("Falta el valor de ") + a);
+      if (i + 1 >= rest.size()) return Usage(QStringLiteral("Falta el valor de ") + a, command);
       const QString value = rest.at(++i);
       if (a == QLatin1String("--desde") || a == QLatin1String("--hasta")) {
         const auto d = journal::ParseCsvDate(value);
-        if (!d) return Usage(QStringLiteral("La fecha \"%1\" no es valida (dd-mm-aaaa)").arg(value));
+        if (!d) return Usage(QStringLiteral("La fecha \"%1\" no es valida (dd-mm-aaaa)").arg(value), command);
         (a == QLatin1String("--desde") ? from : to) = d;
       } else if (a == QLatin1String("--nivel")) {
         bool ok = false;
         level = value.toInt(&ok);
-        if (!ok || level < 1 || level > 8) return Usage(QStringLiteral("--nivel debe ser de 1 a 8"));
+        if (!ok || level < 1 || level > 8) return Usage(QStringLiteral("--nivel debe ser de 1 a 8"), command);
       } else {
-        return Usage(QStringLiteral("Opcion desconocida: ") + a);
+        return Usage(QStringLiteral("Opcion desconocida: ") + a, command);
       }
     }
-    if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta"));
+    if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta"), command);
     return SumsAndBalances(ws, *company, *from, *to, level, closing);
   }
-  return Usage(QStringLiteral("Orden desconocida: ") + rest.join(QLatin1Char(' ')));
+  return Usage(QStringLiteral("Orden desconocida: ") + rest.join(QLatin1Char(' ')), command);
 }
 
 }  // namespace

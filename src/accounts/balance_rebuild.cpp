@@ -161,11 +161,11 @@ RebuildResult CUESAL(core::Workspace& workspace, const QString& company_folder, 
   return window.result();
 }
 
-void InstallBalanceRebuildHook(core::Workspace& workspace) {
-  core::SetBalanceRebuildHook([&workspace](const QString& company_folder) {
+core::BalanceRebuild BalanceRebuildFor(core::Workspace& workspace) {
+  return [&workspace](const QString& company_folder) {
     const RebuildResult r = CUESAL(workspace, company_folder, ui::Dialogs().main_window());
     if (!r.message.isEmpty()) ui::MsgExclamation(r.message);
-  });
+  };
 }
 
 }  // namespace tolmo::accounts

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/regeneration.h"
 #include "core/workspace.h"
 
 class QProgressBar;
@@ -86,9 +87,9 @@ class WinCueSal1 : public QDialog {
 RebuildResult CUESAL(core::Workspace& workspace, const QString& company_folder,
                      QWidget* parent = nullptr);
 
-// Makes the file regeneration run CUESAL on `workspace` after it rebuilt
-// CUENTAS (when the company folder has the journal tables). The program calls
-// it once at start-up with its workspace.
-void InstallBalanceRebuildHook(core::Workspace& workspace = core::ProcessWorkspace());
+// The balance recalculation the file regeneration runs after it rebuilt
+// CUENTAS (when the company folder has the journal tables): CUESAL on
+// `workspace`, with its window over the main window.
+core::BalanceRebuild BalanceRebuildFor(core::Workspace& workspace = core::ProcessWorkspace());
 
 }  // namespace tolmo::accounts

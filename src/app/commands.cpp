@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "accounts/account_window.h"
+#include "accounts/balance_rebuild.h"
 #include "app/program_commands.h"
 #include "app/ventana1_window.h"
 #include "app/verdatosprog_window.h"
@@ -132,7 +133,8 @@ std::vector<MenuCommand> BuildTable() {
       // Utilidades
       Item("Utilidades", "Regenerar ficheros", "W_REGFIC",
            [](Ventana1& main, const QString&) {
-             ui::W_REGFIC(main.workspace(), main.session().RUTAPROGRAMA, main.session().RUTAEMPRESA, &main);
+             ui::W_REGFIC(main.workspace(), main.session().RUTAPROGRAMA, main.session().RUTAEMPRESA, &main,
+                          accounts::BalanceRebuildFor(main.workspace()));
            }),
       Item("Utilidades", "Propiedades de ficheros", "L_BROWSE"),
       Item("Utilidades", "Abrir fichero TXT, RTF", "VERFICRTF"),

@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "accounts/balance_rebuild.h"
 #include "accounts/chart_template.h"
 #include "app/fatal_error.h"
 #include "app/program_icon.h"
@@ -54,8 +53,6 @@ int QUELVORA() {
   const core::StartupPaths paths = core::FindStartupPaths(core::SystemStartupInputs());
   core::Workspace& workspace = core::ProcessWorkspace();
   ui::InstallRetryQuestion(workspace);
-  // Regeneration recalculates the account balances after the chart.
-  accounts::InstallBalanceRebuildHook(workspace);
   const auto close_tables = [&workspace] { workspace.CLOSETABLES(); };
   InstallFatalErrorHandling(paths.error_log, close_tables);
 

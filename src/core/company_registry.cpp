@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <set>
 
 #include "core/catalogue.h"
 #include "core/clock.h"
+#include "core/field_values.h"
 #include "core/regeneration.h"
 #include "storage/dbf.h"
 
@@ -308,6 +310,9 @@ Table* OpenRegistry(Workspace& workspace, const QString& program_folder) {
 bool SELEC_EMPRESA(Session& session, Workspace& workspace, const QString& mode, int record,
                    const std::function<void()>& window_handling) {
   ActiveFunction active("SELEC_EMPRESA");
+  // A regeneration interrupted by a crash may have left a table without its
+  // bag (a table held open here or elsewhere is left for later).
+  RecoverRegeneration(session.RUTAPROGRAMA, ProgramTables());
   Table* t = OpenRegistry(workspace, session.RUTAPROGRAMA);
   if (t == nullptr) return false;
   if (record == 0) {
@@ -329,6 +334,7 @@ bool SELEC_EMPRESA(Session& session, Workspace& workspace, const QString& mode, 
   session.SelectCompany(company);
 
   workspace.CLOSETABLES();
+  RecoverRegeneration(session.RUTAEMPRESA, CompanyTables());
   QDir::setCurrent(session.RUTAEMPRESA);
   workspace.SetCompanyFolder(session.RUTAEMPRESA);
   workspace.SetDefaultFolder(session.RUTAEMPRESA);
@@ -596,6 +602,38 @@ EmptyCompanyOutcome NUEVAEMPRESAVACIA(Session& session, Workspace& workspace,
     number = static_cast<int>(*typed);
     break;
   }
+  const EmptyCompanyOutcome outcome =
+      CreateCompany(session, workspace, {number, QStringLiteral("Empresa nueva"), Today().year()}, prompts);
+  if (outcome == EmptyCompanyOutcome::kCreated && created) *created = number;
+  return outcome;
+}
+
+EmptyCompanyOutcome CreateCompany(Session& session, Workspace& workspace, const NewCompany& company,
+                                  const EmptyCompanyPrompts& prompts) {
+  const QString program = session.RUTAPROGRAMA;
+  const int number = company.number;
+  if (number < kFirstCompanyNumber || number > kLastCompanyNumber) {
+    prompts.stop(QStringLiteral("El numero de empresa debe estar entre 1 y 999"));
+    return EmptyCompanyOutcome::kFailed;
+  }
+  Table* t = OpenRegistry(workspace, program);
+  if (t == nullptr) {
+    prompts.stop(QStringLiteral("No se puede abrir el fichero de empresas") +
+                 (workspace.last_error().isEmpty() ? QString() : QLatin1Char('\n') + workspace.last_error()));
+    return EmptyCompanyOutcome::kFailed;
+  }
+  auto already = [&] {
+    prompts.stop(QStringLiteral("La empresa ya esta aperturada\n") + QString::number(number) + QLatin1Char('-') +
+                 t->Text(QStringLiteral("EMP")).trimmed() + QLatin1Char(' ') +
+                 QString::number(t->Integer(QStringLiteral("EJERCICIO"))));
+    return EmptyCompanyOutcome::kFailed;
+  };
+  if (SeekNumber(*t, number)) return already();
+  QString bad;
+  if (!FieldFromText(company.name, &bad)) {
+    prompts.stop(QStringLiteral("El caracter \"%1\" no se puede guardar").arg(bad));
+    return EmptyCompanyOutcome::kFailed;
+  }
 
   // A folder of that name left behind in another case is used as it is.
   const QString folder_name = EmptyCompanyFolderName(number);
@@ -605,21 +643,37 @@ EmptyCompanyOutcome NUEVAEMPRESAVACIA(Session& session, Workspace& workspace,
     prompts.stop(QStringLiteral("No se ha podido aperturar la empresa\n") + t->last_error());
     return EmptyCompanyOutcome::kFailed;
   }
+  const uint32_t own = t->recno();
   const bool written = t->SetNumber(QStringLiteral("NEMP"), number) &&
-                       t->SetText(QStringLiteral("EMP"), QStringLiteral("Empresa nueva")) &&
+                       t->SetText(QStringLiteral("EMP"), company.name) &&
                        t->SetText(QStringLiteral("RUTA"), folder_name) &&
-                       t->SetNumber(QStringLiteral("EJERCICIO"), Today().year());
+                       t->SetNumber(QStringLiteral("EJERCICIO"), company.year);
   const bool committed = t->Commit();
   t->Unlock();
   if (!written || !committed) {
     prompts.stop(QStringLiteral("No se ha podido aperturar la empresa\n") + t->last_error());
     return EmptyCompanyOutcome::kFailed;
   }
+  // Another copy may have taken the same number at the same moment: the
+  // first record keeps it, a later one goes again.
+  uint32_t first = own;
+  if (SeekNumber(*t, number)) {
+    for (; !t->eof() && t->Integer(QStringLiteral("NEMP")) == number; t->Skip()) first = std::min(first, t->recno());
+  }
+  if (first != own) {
+    t->GoTo(own);
+    if (t->LockRecord()) {
+      t->Delete();
+      t->Commit();
+      t->Unlock();
+    }
+    SeekNumber(*t, number);
+    return already();
+  }
   if (!QDir().mkpath(folder)) {
     prompts.stop(QStringLiteral("No se ha podido crear la carpeta ") + folder);
     return EmptyCompanyOutcome::kFailed;
   }
-  if (created) *created = number;
   if (prompts.before_regeneration) prompts.before_regeneration();
 
   // Fill the folder as the company folder for the time being.

@@ -192,6 +192,23 @@ inline constexpr int kLastCompanyNumber = 999;
 EmptyCompanyOutcome NUEVAEMPRESAVACIA(Session& session, Workspace& workspace,
                                       const EmptyCompanyPrompts& prompts, int* created = nullptr);
 
+// What CreateCompany writes into the new registry record.
+struct NewCompany {
+  int number = 0;  // NEMP, 1-999
+  QString name;    // EMP
+  int year = 0;    // EJERCICIO
+};
+
+// The work of NUEVAEMPRESAVACIA once the number is known, shared with the
+// command line: refuses a number outside 1-999 or already in the registry
+// (through `prompts.stop`; `ask` and `number` are not used), appends the
+// record with folder "Tolmo" + three digits, makes the folder and fills it
+// with every table as NUEVAEMPRESAVACIA does. When another copy appended the
+// same number at the same moment, the earlier record keeps it and this one
+// is deleted again ("La empresa ya esta aperturada").
+EmptyCompanyOutcome CreateCompany(Session& session, Workspace& workspace, const NewCompany& company,
+                                  const EmptyCompanyPrompts& prompts);
+
 // "Tolmo" + `number` in three digits.
 QString EmptyCompanyFolderName(int number);
 

@@ -346,11 +346,17 @@ void TCALCPRINT::WriteCells(const std::vector<CellRecord>& cells) {
       ++counter;
     }
     const int sheet_row = nlinpag + r, sheet_col = counter - 1;
-    if (c.value.IsNumber())
-      sheet_.SetNumber(sheet_row, sheet_col, c.value.number());
-    else
-      sheet_.SetText(sheet_row, sheet_col, c.text);
     CellFormat& f = sheet_.Format(sheet_row, sheet_col);
+    if (c.value.IsNumber()) {
+      sheet_.SetNumber(sheet_row, sheet_col, c.value.number());
+    } else if (auto amount = SpanishAmount(c.text)) {
+      // Listings print amounts as "1.234,56" texts: a number with the
+      // amount format, as in the Excel kind, so the sheet can add them up.
+      sheet_.SetNumber(sheet_row, sheet_col, amount->first);
+      f.number_format = NumberFormatFor(amount->second);
+    } else {
+      sheet_.SetText(sheet_row, sheet_col, c.text);
+    }
     if (c.font != sheet_.font_name) f.font_name = c.font;
     if (c.size != sheet_.font_size) f.font_size = c.size;
     f.bold = c.bold;

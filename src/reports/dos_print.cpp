@@ -80,6 +80,12 @@ void TDOSPRINT::Put(int line, int column, const QString& text) {
   if (!page_open_) beginpagex(0, 0);
   while (page_.size() <= line) page_.append(QString());
   QString& l = page_[line];
+  // Columns a few millimetres apart can round to touching character cells
+  // ("43000000Caja"): a text that would start right where another ends
+  // keeps one blank between them.
+  if (column > 0 && column <= l.size() && l[column - 1] != QLatin1Char(' ') &&
+      (column == l.size() || l[column] == QLatin1Char(' ')) && !text.startsWith(QLatin1Char(' ')))
+    ++column;
   if (l.size() < column + text.size()) l = l.leftJustified(column + text.size(), QLatin1Char(' '));
   l.replace(column, text.size(), text);
 }

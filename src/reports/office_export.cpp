@@ -140,7 +140,13 @@ void SpreadsheetExport::WriteTotals(int row, int label_col, const std::vector<in
   if (excel()) sheet_.Format(row - 1, label_col - 1).align = HAlign::kRight;
   int last = std::max(heading_columns_, label_col);
   for (int c : amount_columns) {
-    SetAmountFormula(row, c, SumFormula(c, first_row, last_row));
+    // Without detail rows the range would end above its start and take in
+    // the total's own cell: a circular reference.
+    if (last_row < first_row) {
+      SetAmount(row, c, Decimal());
+    } else {
+      SetAmountFormula(row, c, SumFormula(c, first_row, last_row));
+    }
     last = std::max(last, c);
   }
   StyleRange(row, 1, last, [&](CellFormat& f) {

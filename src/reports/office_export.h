@@ -87,7 +87,8 @@ class SpreadsheetExport {
   std::function<void()> progress;
 
   // The totals row: "Total" in `label_col` (right-aligned in Excel) and, for
-  // each amount column, SUM over first_row..last_row; on the totals colour
+  // each amount column, SUM over first_row..last_row (0 when there is no
+  // row in between); on the totals colour
   // (Excel palette 35, Calc "VERDEPALIDO"), Excel with a top border, bold
   // (Calc always, Excel when `bold`).
   void WriteTotals(int row, int label_col, const std::vector<int>& amount_columns, int first_row,

@@ -13,7 +13,7 @@ double DrawPageFrame(TPRINTBASE& p, const PageFrame& f, int page) {
   for (const PageFrame::Heading& h : f.headings)
     p.printdata(PageFrame::kHeadingRow, h.col, h.text, font, f.heading_size, false, {}, h.align);
   p.printline(PageFrame::kRuleRow, 20, PageFrame::kRuleRow, 190, {}, 0.5);
-  return PageFrame::kRuleRow;
+  return PageFrame::kFirstLineRow;
 }
 
 FramedListing::FramedListing(TPRINTBASE& p, PageFrame frame, double limit)

@@ -37,14 +37,17 @@ struct PageFrame {
   static constexpr double kTitleRow = 32;
   static constexpr double kHeadingRow = 40;
   static constexpr double kRuleRow = 44;
+  // The first detail line, 1 mm under the rule: a text's row is the top of
+  // its line, so a line at the rule's own row would be struck through by it.
+  static constexpr double kFirstLineRow = 45;
 
   // Millimetres between detail lines: 4 for size 8, 5 for size 10.
   double LineStep() const { return heading_size <= 8 ? 4 : 5; }
 };
 
 // Draws the frame of the page numbered `page` (1 for the listing's first
-// page; "Hoja: " shows page + first_page - 1). Returns the row of the rule
-// under the headings, where the detail lines start (44).
+// page; "Hoja: " shows page + first_page - 1). Returns the row where the
+// detail lines start (45, just under the rule at 44).
 double DrawPageFrame(TPRINTBASE& p, const PageFrame& frame, int page);
 
 // Runs a listing's pages:
@@ -65,7 +68,7 @@ class FramedListing {
 
   using RowPrinter = std::function<void(double row)>;
 
-  // The row of the next detail line; the first one is the rule's row (44),
+  // The row of the next detail line; the first one is kFirstLineRow (45),
   // the next ones LineStep() apart. The first call begins the first page;
   // when the current row (the next free one) has reached the limit,
   // `carried_totals` prints at it, "Sigue en la hoja: " + the next page's

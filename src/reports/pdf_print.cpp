@@ -213,7 +213,12 @@ void TPDFPRINT::enddocx() {
     ui::MsgStop(QStringLiteral("Pdf no ha sido creado"), QStringLiteral("error"));
     return;
   }
-  if (preview_ && !Printing().OpenFile(file_)) {
+  if (!preview_) {
+    // Nothing else would tell where the document went.
+    ui::MsgInfo(QStringLiteral("Fichero grabado en:\n") + QDir::toNativeSeparators(file_));
+    return;
+  }
+  if (!Printing().OpenFile(file_)) {
     ui::MsgInfo(QStringLiteral("No hay programa asociado a PDF\n\nFichero grabado en:\n") +
                 QDir::toNativeSeparators(file_));
   }

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/index_definitions.h"
@@ -14,15 +16,17 @@
 #include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/window_placing.h"
+#include "ui/winbremp1_window.h"
 
 namespace tolmo::ui {
 
 Regfic::Regfic(core::Workspace& workspace, const QString& program_folder,
-               const QString& company_folder, QWidget* parent)
+               const QString& company_folder, QWidget* parent, core::BalanceRebuild rebuild_balances)
     : QDialog(parent),
       workspace_(workspace),
       program_folder_(program_folder),
-      company_folder_(company_folder) {
+      company_folder_(company_folder),
+      rebuild_balances_(std::move(rebuild_balances)) {
   workspace_.CLOSETABLES();
   setObjectName(QStringLiteral("Regfic"));
   setWindowTitle(QStringLiteral("Regenerar ficheros ") + company_folder);
@@ -91,6 +95,32 @@ void Regfic::MarkAll(bool checked) {
   for (QCheckBox* c : checks_) c->setChecked(checked);
 }
 
+bool Regfic::CloseOtherWindows() {
+  QList<QPointer<QWidget>> holders;
+  QStringList asked;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == this || w == parentWidget() || w == Dialogs().main_window() || !w->isVisible()) continue;
+    if (qobject_cast<QMenu*>(w) != nullptr || w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+    holders << w;
+    // The registry browses only look: they go without a question, unless an
+    // edit is in progress.
+    const bool registry = w->objectName() == QLatin1String("WinBRemp1") || w->objectName() == QLatin1String("WinEmpSel1");
+    auto* editor = qobject_cast<WinBRemp1*>(w);
+    if (!registry || (editor != nullptr && editor->editing())) asked << QStringLiteral("  ") + w->windowTitle();
+  }
+  if (!asked.isEmpty() &&
+      !MsgYesNo(QStringLiteral("Para regenerar los ficheros se cerraran estas ventanas, sin guardar lo que no se haya "
+                               "guardado:\n") +
+                asked.join(QLatin1Char('\n')) + QStringLiteral("\n¿Desea continuar?"))) {
+    return false;
+  }
+  // Closing releases their tables (and deletes the windows the main window opened).
+  for (const QPointer<QWidget>& w : holders)
+    if (w) w->close();
+  QCoreApplication::processEvents();
+  return true;
+}
+
 bool Regfic::Regenerate() {
   bool any = false;
   for (QCheckBox* c : checks_) any = any || c->isChecked();
@@ -98,6 +128,7 @@ bool Regfic::Regenerate() {
     MsgStop(QStringLiteral("No se ha seleccionado ningun fichero"));
     return false;
   }
+  if (!CloseOtherWindows()) return false;
   core::RegenerationContext context;
   context.workspace = &workspace_;
   context.program_folder = program_folder_;
@@ -107,6 +138,7 @@ bool Regfic::Regenerate() {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
   context.stop_message = [](const QString& text) { MsgStop(text); };
+  context.rebuild_balances = rebuild_balances_;
   regenerate_->setEnabled(false);
   cancel_->setEnabled(false);
   bool ok = true;
@@ -124,8 +156,8 @@ bool Regfic::Regenerate() {
 }
 
 void W_REGFIC(core::Workspace& workspace, const QString& program_folder,
-              const QString& company_folder, QWidget* parent) {
-  Regfic window(workspace, program_folder, company_folder, parent);
+              const QString& company_folder, QWidget* parent, core::BalanceRebuild rebuild_balances) {
+  Regfic window(workspace, program_folder, company_folder, parent, std::move(rebuild_balances));
   if (parent) VENTANACENTRAR(&window, parent);
   window.exec();
 }

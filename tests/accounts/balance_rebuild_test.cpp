@@ -139,13 +139,12 @@ TEST_F(BalanceRebuildTest, TheRegenerationRunsItInItsWindowAfterCuentas) {
   });
   watcher.start(0);
 
-  InstallBalanceRebuildHook(company.ws);
   core::RegenerationContext c;
+  c.rebuild_balances = BalanceRebuildFor(company.ws);
   c.workspace = &company.ws;
   c.program_folder = company.program;
   c.company_folder = company.folder;
   EXPECT_TRUE(core::W_REGFICCONTA("CUENTAS", c));
-  core::SetBalanceRebuildHook(nullptr);
   EXPECT_EQ(shown, (QStringList{"Actualizando ficheros", "400x100"}));
   EXPECT_EQ(company.Saldo(57200001), Money("3.5"));
 }

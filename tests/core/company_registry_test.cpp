@@ -309,6 +309,33 @@ TEST_F(RegistryTest, SelectionFillsTheSessionAndMovesToTheCompanyFolder) {
   EXPECT_EQ(window_calls, 1);
 }
 
+// A regeneration killed half-way leaves work files and tables without their
+// bag; selecting the company (at start-up too) puts both folders right.
+TEST_F(RegistryTest, SelectionRepairsWhatAnInterruptedRegenerationLeft) {
+  WriteRegistry(program, {{7, "SIETE", 2006}});
+  QDir(program).mkdir("TOLMO007");
+  const QString company = Folder(program, 7);
+  ASSERT_TRUE(QFile::remove(QDir(program).filePath("EMPRESA.CDX")));
+  ASSERT_TRUE(CREAR("CUENTAS", company).ok());
+  QFile leftover(QDir(company).filePath("CUENTAS.RGD"));
+  ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+  leftover.write("half a table");
+  leftover.close();
+  Session session;
+  session.SetProgramFolder(program, program + "/quelvora.ini");
+
+  ASSERT_TRUE(SELEC_EMPRESA(session, ws, "MENU", 0));
+  EXPECT_EQ(session.NUMEMP, 7);
+  EXPECT_TRUE(QFile::exists(QDir(program).filePath("EMPRESA.CDX")));
+  EXPECT_TRUE(QFile::exists(QDir(company).filePath("CUENTAS.CDX")));
+  EXPECT_FALSE(QFile::exists(QDir(company).filePath("CUENTAS.RGD")));
+  ws.CLOSETABLES();
+  ws.SetCompanyFolder(company);
+  Table* t = ws.ABRIRDBF("CUENTAS");
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->order(), 1);
+}
+
 TEST_F(RegistryTest, SelectionOfAnOlderRegistryWithoutClosedFlagOrPrinter) {
   std::vector<storage::FieldSpec> fields;
   for (const auto& f : FieldSpecs(*FindTableLayout("EMPRESA")))

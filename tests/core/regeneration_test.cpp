@@ -1,6 +1,12 @@
 #include "core/regeneration.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +115,7 @@ TEST_F(RegenerationTest, ATableInUseByAnotherCopyIsLeftAlone) {
   EXPECT_FALSE(W_REGFICCONTA("APUNTES", context));
   ASSERT_EQ(stops.size(), 1);
   EXPECT_TRUE(stops[0].contains("APUNTES.DBF")) << stops[0];
+  EXPECT_TRUE(stops[0].endsWith("El fichero esta siendo usado por otro usuario.")) << stops[0];
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), before);
   EXPECT_TRUE(QFile::exists(dbf));
@@ -118,12 +125,95 @@ TEST_F(RegenerationTest, ATableInUseByAnotherCopyIsLeftAlone) {
 
 TEST_F(RegenerationTest, TheBalanceHookRunsAfterTheChartWhenTheJournalExists) {
   QStringList calls;
-  SetBalanceRebuildHook([&](const QString& folder) { calls << folder; });
+  context.rebuild_balances = [&](const QString& folder) { calls << folder; };
   ASSERT_TRUE(W_REGFICCONTA("TODOS", context));
   EXPECT_TRUE(calls.isEmpty());  // the journal comes after the chart in the order
   ASSERT_TRUE(W_REGFICCONTA("CUENTAS", context));
   EXPECT_EQ(calls, QStringList{company});
-  SetBalanceRebuildHook(nullptr);
+}
+
+// The live records of APUNTES as (NASI, APU, NOMAPU) triples; deleted ones left out.
+std::multiset<std::string> LiveLines(const QString& folder) {
+  std::multiset<std::string> lines;
+  std::unique_ptr<storage::DbfTable> t;
+  EXPECT_TRUE(storage::DbfTable::Open(QDir(folder).filePath("APUNTES.DBF").toStdString(),
+                                      storage::OpenMode::kReadOnly, &t).ok());
+  if (!t) return lines;
+  const int nasi = t->FieldIndex("NASI"), apu = t->FieldIndex("APU"), text = t->FieldIndex("NOMAPU");
+  for (uint32_t r = 1; r <= t->RecordCount(); ++r) {
+    EXPECT_TRUE(t->GoTo(r).ok());
+    if (!t->deleted())
+      lines.insert(t->Number(nasi)->ToString(0) + "/" + t->Number(apu)->ToString(0) + "/" + t->Text(text));
+  }
+  return lines;
+}
+
+// A regeneration killed at each step, in a child process: the table keeps
+// every live record at every moment, and the next opening (or regeneration)
+// puts its bag in step.
+TEST_F(RegenerationTest, AKilledRegenerationLosesNoRecordAndTheNextOpenRepairsTheBag) {
+  const std::vector<storage::FieldSpec> fields = FieldSpecs(*FindTableLayout("APUNTES"));
+  const int kills = 7;  // five steps, inside the tag build, and none
+  for (int kill = 0; kill < kills; ++kill) {
+    SCOPED_TRACE(kill);
+    QDir(company).removeRecursively();
+    QDir().mkpath(company);
+    {
+      std::unique_ptr<storage::DbfTable> t;
+      const std::string path = QDir(company).filePath("APUNTES.DBF").toStdString();
+      ASSERT_TRUE(storage::DbfTable::Create(path, fields).ok());
+      ASSERT_TRUE(storage::DbfTable::Open(path, storage::OpenMode::kExclusive, &t).ok());
+      for (int i = 1; i <= 400; ++i) {
+        ASSERT_TRUE(t->Append().ok());
+        ASSERT_TRUE(t->SetNumber(t->FieldIndex("NASI"), Amount::FromInt(i / 4 + 1)).ok());
+        ASSERT_TRUE(t->SetNumber(t->FieldIndex("APU"), Amount::FromInt(i % 4 + 1)).ok());
+        ASSERT_TRUE(t->SetNumber(t->FieldIndex("CODCTA"), Amount::FromInt(43000000 + i)).ok());
+        ASSERT_TRUE(t->SetBytes(t->FieldIndex("NOMAPU"), "Linea " + std::to_string(i)).ok());
+        if (i % 10 == 0) ASSERT_TRUE(t->Delete().ok());
+      }
+    }
+    // A table found without its bag gets one on the next opening.
+    EXPECT_EQ(RecoverRegeneration(company, {"APUNTES"}), QStringList{"APUNTES"});
+    ExpectSound(company, "APUNTES");
+    const std::multiset<std::string> before = LiveLines(company);
+    ASSERT_EQ(before.size(), 360u);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      Workspace child_ws;
+      RegenerationContext c = context;
+      c.workspace = &child_ws;
+      c.stop_message = nullptr;
+      int step = 0;
+      c.reached = [&](std::string_view) {
+        if (++step == kill) ::raise(SIGKILL);
+      };
+      c.progress = [&](int, int percent) {
+        if (kill == 6 && percent >= 25) ::raise(SIGKILL);
+      };
+      ::_exit(W_REGFICCONTA("APUNTES", c) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (kill == 0) {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "not killed";
+    }
+
+    // Whatever the moment, the table's own file holds every live record.
+    EXPECT_EQ(LiveLines(company), before);
+    // The next opening of the company leaves no work file and a bag in step.
+    RecoverRegeneration(company, CompanyTables());
+    EXPECT_FALSE(QFile::exists(QDir(company).filePath("APUNTES.RGD")));
+    EXPECT_FALSE(QFile::exists(QDir(company).filePath("APUNTES.RGX")));
+    ExpectSound(company, "APUNTES");
+    // And the next regeneration runs through.
+    ASSERT_TRUE(W_REGFICCONTA("APUNTES", context));
+    EXPECT_EQ(LiveLines(company), before);
+    ExpectSound(company, "APUNTES");
+  }
+  EXPECT_TRUE(stops.isEmpty()) << stops.join("\n");
 }
 
 }  // namespace

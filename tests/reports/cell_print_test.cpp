@@ -204,14 +204,17 @@ TEST_F(CellPrintTest, CalcSheetFromTheSampleListing) {
   EXPECT_EQ(at(8, 0).font_size, 18);  // sheet font: the first cell's, size 12
   EXPECT_EQ(at(11, 0).text, QStringLiteral("43000000"));
   EXPECT_EQ(at(11, 1).text, QStringLiteral("Caja, euros 1"));
-  EXPECT_EQ(at(11, 2).text, QStringLiteral("12.345,67"));
+  // Amounts written the Spanish way are numbers with the amount format.
+  EXPECT_EQ(at(11, 2).type, QStringLiteral("float"));
+  EXPECT_EQ(at(11, 2).value, QStringLiteral("12345.67"));
+  EXPECT_EQ(at(11, 2).number_format, QStringLiteral("1:2"));
   EXPECT_EQ(at(14, 0).text, QStringLiteral("Suma"));
   EXPECT_TRUE(at(14, 0).bold);
   EXPECT_EQ(at(17, 0).text, QStringLiteral("Sigue en la hoja: 2"));
   // Page 2 starts after page 1's last row (17) + 1.
   EXPECT_EQ(at(18 + 5, 1).text, QStringLiteral("Hoja: 2"));
   EXPECT_EQ(at(18 + 14, 0).text, QStringLiteral("Total"));
-  EXPECT_EQ(at(18 + 14, 2).text, QStringLiteral("905.349,78"));
+  EXPECT_EQ(at(18 + 14, 2).value, QStringLiteral("905349.78"));
 }
 
 TEST_F(CellPrintTest, CalcNumbersColoursAndFonts) {

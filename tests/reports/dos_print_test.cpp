@@ -93,6 +93,8 @@ TEST_F(DosPrintTest, SampleListingTwoPages) {
   EXPECT_TRUE(pages[1].contains(QStringLiteral("Hoja: 2")));
   EXPECT_TRUE(pages[0].contains(QStringLiteral("Sigue en la hoja: 2")));
   EXPECT_TRUE(pages[1].contains(QStringLiteral("Total")));
+  // The code and the name keep a blank between them.
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("43000000 Caja, euros 1"))) << pages[0].toStdString();
   // Amounts end at their column and do not run into the next one.
   EXPECT_TRUE(pages[0].contains(QStringLiteral("12.345,67        0,00\r\n")));
   EXPECT_TRUE(pages[0].contains(QStringLiteral("        ") + QString(68, QLatin1Char('-')) + QStringLiteral("\r\n")));

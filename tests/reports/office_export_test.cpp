@@ -147,8 +147,11 @@ TEST_F(OfficeExportTest, AnEmptyListingStillHasItsFrame) {
     EXPECT_EQ(c[At("A4")].text, QStringLiteral("Balance de sumas y saldos"));
     EXPECT_EQ(c[At("A9")].text, QStringLiteral("Codigo"));
     EXPECT_EQ(c[At("B10")].text, QStringLiteral("Total"));
-    EXPECT_EQ(c[At("D10")].value, QStringLiteral("0"));
-    EXPECT_TRUE(c[At("D10")].formula.contains(QStringLiteral("SUM(")));
+    // A plain 0, not a sum over a range that would hold the total itself.
+    for (const char* cell : {"C10", "D10", "E10", "F10"}) {
+      EXPECT_EQ(c[At(cell)].value, QStringLiteral("0")) << cell;
+      EXPECT_TRUE(c[At(cell)].formula.isEmpty()) << cell << ": " << c[At(cell)].formula.toStdString();
+    }
   }
   // Each export gets a file of its own.
   EXPECT_EQ(services.opened.size(), 2);

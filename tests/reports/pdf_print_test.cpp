@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include "reports/page_frame.h"
 #include "reports/pdf_print.h"
 #include "reports/sample_listing.h"
 #include "reports_test_support.h"
@@ -39,7 +40,7 @@ class PdfPrintTest : public ::testing::Test {
     p.output_folder = Folder(dir);
     p.init();
     p.setunits(QStringLiteral("MM"), 5);
-    p.selprinter(false, false, landscape, paper);
+    p.selprinter(false, true, landscape, paper);  // previewed: opened, no message
     p.begindoc(QStringLiteral("Una hoja"));
     p.beginpage(width, height);
     draw(p);
@@ -103,11 +104,11 @@ TEST_F(PdfPrintTest, SampleListingTextsSitWhereTheyWerePlaced) {
   }
   auto first = FindPhrase(words, 1, QStringLiteral("43000000"));
   ASSERT_EQ(first.size(), 1u);
-  ExpectOnBaseline(first[0], 44, 8);
+  ExpectOnBaseline(first[0], PageFrame::kFirstLineRow, 8);  // under the rule at 44, not on it
   auto carried = FindPhrase(words, 1, QStringLiteral("Sigue en la hoja: 2"));
   ASSERT_EQ(carried.size(), 5u);
   EXPECT_NEAR((carried.front().x_min + carried.back().x_max) / 2, 105 * kPt, 0.01);
-  ExpectOnBaseline(carried[0], 66, 10);
+  ExpectOnBaseline(carried[0], 67, 10);
   auto total = FindPhrase(words, 2, QStringLiteral("905.349,78"));
   ASSERT_EQ(total.size(), 1u);
   EXPECT_NEAR(total[0].x_max, 190 * kPt, 0.01);
@@ -231,8 +232,22 @@ TEST_F(PdfPrintTest, OnlyJpegAndPngPicturesAreDrawn) {
 }
 
 TEST_F(PdfPrintTest, OpeningAndFailureMessages) {
-  // Not previewed: written, not opened.
-  OnePage([](TPDFPRINT& p) { p.printdata(10, 10, QStringLiteral("x")); });
+  // Not previewed: written, not opened, and the user is told where it is.
+  const QString quiet = QDir(Folder(dir)).filePath(QStringLiteral("Sin vista.pdf"));
+  d.dialogs.ExpectMessage(ui::MessageKind::kInfo, QStringLiteral("Fichero grabado en:\n") + quiet);
+  {
+    TPDFPRINT p;
+    p.output_folder = Folder(dir);
+    p.init();
+    p.selprinter(false, false);
+    p.begindoc(QStringLiteral("Sin vista"));
+    p.beginpage();
+    p.printdata(10, 10, QStringLiteral("x"));
+    p.endpage();
+    p.enddoc();
+    p.release();
+  }
+  EXPECT_TRUE(QFile::exists(quiet));
   EXPECT_TRUE(services.opened.isEmpty());
 
   // Previewed without a program for PDF files.

@@ -11,10 +11,12 @@
 #include <QTest>
 
 #include "core/catalogue.h"
+#include "core/session.h"
 #include "qstring_printer.h"
 #include "support/test_support.h"
 #include "ui/scripted_dialogs.h"
 #include "ui_test_app.h"
+#include "ui/winbremp1_window.h"
 
 namespace tolmo::ui {
 namespace {
@@ -74,6 +76,76 @@ TEST_F(RegficTest, MarkThenRegenerateRebuildsEveryRow) {
   EXPECT_FALSE(Button(w, "Bt_Regenerar")->isEnabled());
   EXPECT_FALSE(Button(w, "Bt_Cancelar")->isEnabled());
   EXPECT_TRUE(Button(w, "Bt_Salir")->isEnabled());
+}
+
+// The program's own "Empresas" window holds the registry open: regenerating
+// closes it first instead of taking it for another user's, and asks before
+// an edit in progress is given up.
+TEST_F(RegficTest, TheProgramsOwnRegistryWindowIsClosedBeforeTheRegistryIsRegenerated) {
+  core::RegenerationContext c;
+  c.workspace = &ws;
+  c.program_folder = program;
+  c.company_folder = company;
+  ASSERT_TRUE(core::W_REGFICCONTA("EMPRESA", c));
+  {
+    core::Table* t = ws.ABRIRDBF("EMPRESA", "", "", "shared", program);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->Append());
+    t->SetNumber("NEMP", 1);
+    t->SetText("EMP", "Empresa uno");
+    t->SetText("RUTA", "TOLMO001");
+    ASSERT_TRUE(t->Commit());
+    ws.CLOSETABLES();
+  }
+  core::Session session;
+  session.SetProgramFolder(program, program + "/quelvora.ini");
+  WinBRemp1 registry(session, ws);
+  registry.show();
+  ASSERT_TRUE(registry.registry_open());
+
+  registry.Modify();
+  Regfic w(ws, program, company);
+  w.findChild<QCheckBox*>("Si_1")->setChecked(true);
+  dialogs.ExpectQuestion(TextMatch::Containing("se cerraran estas ventanas"), false);
+  EXPECT_FALSE(w.Regenerate());
+  EXPECT_TRUE(registry.isVisible());
+  EXPECT_TRUE(Button(w, "Bt_Regenerar")->isEnabled());
+
+  dialogs.ExpectQuestion(TextMatch::Containing("\n  Empresas\n"), true);
+  EXPECT_TRUE(w.Regenerate());  // no "otro usuario" box: the scripted dialogs would fail
+  EXPECT_FALSE(registry.isVisible());
+  dialogs.VerifyAndClear();
+  core::Table* t = ws.ABRIRDBF("EMPRESA", "", "", "shared", program, 1);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->Seek(int64_t{1}));
+  EXPECT_EQ(t->Text("EMP"), "Empresa uno");
+  ws.CLOSETABLES();
+
+  // Only looking: closed without a question.
+  WinBRemp1 again(session, ws);
+  again.show();
+  Regfic second(ws, program, company);
+  second.findChild<QCheckBox*>("Si_1")->setChecked(true);
+  EXPECT_TRUE(second.Regenerate());
+  EXPECT_FALSE(again.isVisible());
+}
+
+// Any other window of this copy may hold tables of its own: the user is asked
+// once, and keeping it keeps everything as it was.
+TEST_F(RegficTest, OtherWindowsAreClosedOnlyWhenTheUserAgrees) {
+  QWidget other;
+  other.setWindowTitle("Subcuentas");
+  other.show();
+  Regfic w(ws, program, company);
+  w.findChild<QCheckBox*>("Si_10")->setChecked(true);
+  dialogs.ExpectQuestion(TextMatch::Containing("\n  Subcuentas\n"), false);
+  EXPECT_FALSE(w.Regenerate());
+  EXPECT_TRUE(other.isVisible());
+  EXPECT_FALSE(QFile::exists(QDir(company).filePath("TOPCOD.DBF")));
+  dialogs.ExpectQuestion(TextMatch::Containing("\n  Subcuentas\n"), true);
+  EXPECT_TRUE(w.Regenerate());
+  EXPECT_FALSE(other.isVisible());
+  EXPECT_TRUE(QFile::exists(QDir(company).filePath("TOPCOD.CDX")));
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// What the commands of quelvora-cli share: output, exit status, the retry on
+// tables another copy holds for a moment.
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+#include "core/workspace.h"
+#include "journal/period_totals.h"
+
+namespace tolmo::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitUsage = 2;
+
+// A line on the standard output (UTF-8), flushed, so that what the output
+// says was done is what is in the tables.
+void Out(const QString& text);
+// A line on the standard error.
+void Err(const QString& text);
+
+// Tables another copy of the program holds exclusively for a moment (a
+// regeneration, a new company) are opened again for a few seconds before the
+// command gives up: a command has nobody to answer the retry question.
+void RetryBriefly(core::Workspace& workspace);
+
+// The totals row of "sumas-saldos": "Total,," and the sums of the four
+// amount columns over `rows`, with two decimals.
+QString TotalsLine(const std::vector<journal::PeriodTotalsRow>& rows);
+
+}  // namespace tolmo::cli

@@ -138,7 +138,9 @@ class EditorTest : public ::testing::Test {
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();  // the delegate commits on a queued call
+    // The delegate commits on a queued call; a refusal is said after it.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
   }
   void TypeNumber(const QString& number) {
     QLineEdit* asiento = Box("T_Asiento");
@@ -266,7 +268,9 @@ TEST_F(EditorTest, AccountCellTakesTheShortFormAndRevertsOnAnUnknownCode) {
   EXPECT_EQ(Cell(0, Col::kDescripcion), "Cliente Uno");
   EXPECT_EQ(Box("T_CodCta")->text(), "43000001");
   EXPECT_EQ(Box("T_NomCta")->text(), "Cliente Uno");
+  dialogs.ExpectMessage(MessageKind::kStop, "La cuenta 4399 no existe");
   Type(0, Col::kCuenta, "4399");
+  EXPECT_EQ(dialogs.pending(), 0);
   EXPECT_EQ(Cell(0, Col::kCuenta), "43000001");
   EXPECT_EQ(Cell(0, Col::kDescripcion), "Cliente Uno");
 }
@@ -541,22 +545,31 @@ TEST_F(EditorTest, AccountSearchFillsTheRowFromThePicker) {
   // "Mayor" opens the ledger of that account over the fiscal year.
   dialogs.ExpectMessage(MessageKind::kInfo, "El mayor de subcuentas no esta disponible");
   Click("Bt_Mayor");
-  std::vector<std::tuple<int64_t, QDate, QDate, int>> opened;
-  SetLedgerOpener([&](int64_t code, const QDate& from, const QDate& to, int company) {
-    opened.emplace_back(code, from, to, company);
-  });
+}
+
+TEST_F(EditorTest, MayorOpensTheLedgerOfTheServices) {
+  std::vector<ui::LedgerRequest> opened;
+  ui::WindowServices services;
+  services.open_ledger = [&](const ui::LedgerRequest& r, QWidget*) { opened.push_back(r); };
+  window = std::make_unique<WinAsiDat1>(session, ws, services);
+  window->show();
+  Post(JournalTable::kApuntes, 2, QDate(2024, 2, 1), {{70000001, "Venta", {}, A("8")}});
+  TypeNumber("2");
   Click("Bt_Mayor");
-  SetLedgerOpener(nullptr);
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], std::make_tuple(int64_t{70000001}, QDate(2024, 1, 1), QDate(2024, 12, 31), 1));
+  EXPECT_EQ(opened[0].code, "70000001");
+  EXPECT_EQ(opened[0].first_day, QDate(2024, 1, 1));
+  EXPECT_EQ(opened[0].last_day, QDate(2024, 12, 31));
+  EXPECT_EQ(opened[0].company, 1);
+  EXPECT_EQ(opened[0].program_folder, program);
 }
 
 TEST_F(EditorTest, ClosedYearAsksBeforeOpening) {
   session.EJERCERRADO = 1;
   dialogs.ExpectQuestion("EL EJERCICIO ESTA CERRADO\n¿Desea continuar?", false).Title("¡ATENCION!");
-  EXPECT_EQ(ASIDAT(session, ws, nullptr), nullptr);
+  EXPECT_EQ(ASIDAT(session, ws, {}, nullptr), nullptr);
   dialogs.ExpectQuestion("EL EJERCICIO ESTA CERRADO\n¿Desea continuar?", true);
-  std::unique_ptr<QWidget> opened(ASIDAT(session, ws, nullptr));
+  std::unique_ptr<QWidget> opened(ASIDAT(session, ws, {}, nullptr));
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->objectName(), "WinAsiDat1");
 }

@@ -52,6 +52,10 @@ QString CodeText(int64_t code) {
   return code == 0 ? QString() : QString::number(code).rightJustified(8, QLatin1Char(' '));
 }
 
+// "Guardar" from the keyboard, wherever the focus is in the window (also in
+// an open cell editor, whose text counts).
+QKeySequence SaveKeys() { return QKeySequence(Qt::CTRL | Qt::Key_S); }
+
 QString AmountText(Amount value) { return QString::fromStdString(value.ToString(3)); }
 
 QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment, bool editable) {
@@ -276,9 +280,7 @@ void WinAsiDat1::BuildForm() {
   nuevo_ = button(QStringLiteral("Bt_Nuevo"), QStringLiteral("Nuevo"), QStringLiteral("nuevo"));
   modificar_ = button(QStringLiteral("Bt_Modificar"), QStringLiteral("Modificar"), QStringLiteral("modificar"));
   guardar_ = button(QStringLiteral("Bt_Guardar"), QStringLiteral("Guardar"), QStringLiteral("guardar"));
-  guardar_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  guardar_->setToolTip(QStringLiteral("Guardar el asiento (%1)")
-                           .arg(guardar_->shortcut().toString(QKeySequence::NativeText)));
+  guardar_->setToolTip(QStringLiteral("Guardar el asiento (%1)").arg(SaveKeys().toString(QKeySequence::NativeText)));
   cancelar_ = button(QStringLiteral("Bt_Cancelar"), QStringLiteral("Cancelar"), QStringLiteral("cancelar"));
   eliminar_ = button(QStringLiteral("Bt_Eliminar"), QStringLiteral("Eliminar"), QStringLiteral("eliminar"));
   salir_ = button(QStringLiteral("Bt_Salir"), QStringLiteral("Salir"), QStringLiteral("salir"));
@@ -689,6 +691,10 @@ bool WinAsiDat1::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Plus && (key->modifiers() & Qt::KeypadModifier)) {
       // The keypad "+" adds a row while editing and does nothing otherwise.
       AddRow();
+      return true;
+    }
+    if (QKeySequence(key->keyCombination()) == SaveKeys()) {
+      if (editing_) Save();
       return true;
     }
     const bool onward = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

@@ -20,6 +20,7 @@
 #include "ui/colors.h"
 #include "ui/copy_controls.h"
 #include "ui/dialogs.h"
+#include "ui/engine_messages.h"
 #include "ui/icons.h"
 #include "ui/postal_codes.h"
 #include "ui/table_dialogs.h"
@@ -29,16 +30,6 @@
 namespace tolmo::accounts {
 
 namespace {
-
-std::function<void(const LedgerRequest&, QWidget*)>& LedgerOpener() {
-  static std::function<void(const LedgerRequest&, QWidget*)> opener;
-  return opener;
-}
-
-std::function<void(const AddressRequest&, QWidget*)>& AddressPrinter() {
-  static std::function<void(const AddressRequest&, QWidget*)> printer;
-  return printer;
-}
 
 const QString kLockedLines = QStringLiteral(
     "El registro esta siendo utilizado por otro usuario\n"
@@ -59,14 +50,6 @@ void Mark(QLineEdit* box, QLabel* label, bool wrong, bool editable, const QStrin
 
 }  // namespace
 
-void SetLedgerOpener(std::function<void(const LedgerRequest&, QWidget*)> opener) {
-  LedgerOpener() = std::move(opener);
-}
-
-void SetAddressPrinter(std::function<void(const AddressRequest&, QWidget*)> printer) {
-  AddressPrinter() = std::move(printer);
-}
-
 const QStringList& VatRegimes() {
   static const QStringList regimes = {
       QStringLiteral("Deducible en Operaciones Interiores"), QStringLiteral("Deducible en Importaciones"),
@@ -76,8 +59,8 @@ const QStringList& VatRegimes() {
   return regimes;
 }
 
-WinCueDat1::WinCueDat1(core::Session& session, QWidget* parent)
-    : QWidget(parent, Qt::Window), session_(session) {
+WinCueDat1::WinCueDat1(core::Session& session, const ui::WindowServices& services, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), services_(services) {
   setObjectName(QStringLiteral("WinCueDat1"));
   setWindowTitle(QStringLiteral("Subcuentas"));
   setFixedSize(kWidth, kHeight);
@@ -228,6 +211,8 @@ void WinCueDat1::BuildForm() {
     const bool regime = HasVatRegime(CodeValue());
     regimen_->setVisible(regime);
     regimen_label_->setVisible(regime);
+    // The plan group follows the code as it is typed.
+    RefreshGroup();
   });
   connect(codpos_, &QLineEdit::textEdited, this, [this] { PostalCodeEdited(); });
   connect(cif_, &QLineEdit::editingFinished, this, [this] { TaxIdLeft(); });
@@ -257,8 +242,9 @@ int64_t WinCueDat1::CodeValue() const { return TypedCodeValue(codcta_->text()); 
 // --- Fields and modes ----------------------------------------------------------
 
 void WinCueDat1::ClearFields(bool with_code) {
+  account_loaded_ = false;
   if (with_code) codcta_->clear();
-  for (QLineEdit* e : {grupo_, nombre_, direccion_, codpos_, poblacion_, provincia_, pais_, cif_, telefono_,
+  for (QLineEdit* e : {nombre_, direccion_, codpos_, poblacion_, provincia_, pais_, cif_, telefono_,
                        fax_, ctaban_})
     e->clear();
   saldo_->setValue(core::Amount());
@@ -280,7 +266,7 @@ void WinCueDat1::SetEditing(bool editing) {
 }
 
 void WinCueDat1::RefreshCodeBox() {
-  const bool open = editing_ && CodeValue() == 0;
+  const bool open = CodeBoxOpen(editing_, account_loaded_);
   codcta_->setEnabled(open);
   ui::MICOLOR_ENABLED(open, codcta_);
 }
@@ -296,6 +282,11 @@ void WinCueDat1::RefreshMarks() {
 }
 
 void WinCueDat1::RefreshGroup() {
+  // Shown for a complete code, typed in full or in the short form.
+  if (!IsCompleteCode(TypedCodeValue(codcta_->text()))) {
+    grupo_->clear();
+    return;
+  }
   const PlanEntry plan = PGCNOM(own_, session_.RUTAPROGRAMA, CodeValue(), 4);
   if (plan.table_missing()) {
     grupo_->setText(QStringLiteral(" "));
@@ -328,10 +319,11 @@ void WinCueDat1::LoadAccount(bool back_to_view) {
       fax_->setText(t->Text(QStringLiteral("FAX1")));
       ctaban_->setText(t->Text(QStringLiteral("BANCTA")));
       saldo_->setValue(t->Number(QStringLiteral("SALDO")));
-      RefreshGroup();
+      account_loaded_ = true;
     } else {
       ClearFields(false);
     }
+    RefreshGroup();
     SetEditing(back_to_view ? false : editing_);
     if (editing_) nombre_->setFocus();
   }
@@ -393,11 +385,11 @@ void WinCueDat1::Ledger() {
   request.first_day = session_.DMA1;
   request.last_day = session_.DMA2;
   request.company = session_.NUMEMP;
-  if (!LedgerOpener()) {
+  if (!services_.open_ledger) {
     ui::MsgInfo(QStringLiteral("El mayor de subcuentas no esta disponible"));
     return;
   }
-  LedgerOpener()(request, this);
+  services_.open_ledger(request, this);
 }
 
 void WinCueDat1::CopyToClipboard() { ui::COPIAPP(QStringLiteral("TEXTO"), this); }
@@ -421,51 +413,46 @@ void WinCueDat1::Modify() {
 
 void WinCueDat1::Cancel() { LoadAccount(true); }
 
+AccountFields WinCueDat1::Fields() const {
+  AccountFields f;
+  f.code = codcta_->text();
+  f.name = nombre_->text();
+  f.street = direccion_->text();
+  f.postal_code = codpos_->text();
+  f.town = poblacion_->text();
+  f.province = provincia_->text();
+  f.country = pais_->text();
+  f.regime = regimen_->currentIndex();
+  f.tax_id = cif_->text();
+  f.phone = telefono_->text();
+  f.fax = fax_->text();
+  f.bank_account = ctaban_->text();
+  return f;
+}
+
 bool WinCueDat1::Save() {
-  const int64_t value = CodeValue();
-  if (value == 0 || codcta_->text().trimmed().size() != 8 || !IsCompleteCode(value)) {
-    ui::MsgStop(QStringLiteral("El codigo de la cuentas no es valido"), QStringLiteral("error"));
+  const AccountFields fields = Fields();
+  const AccountSaveCheck check = CheckAccountSave(fields);
+  if (check.refused()) {
+    ui::MsgStop(check.refusal, check.title);
+    if (auto* box = findChild<QLineEdit*>(check.field); box != nullptr && box != codcta_) box->setFocus();
     return false;
   }
-  // A letter the tables' code page cannot hold would be lost: say which and
-  // let the user change it before anything is written.
-  for (QLineEdit* e : {nombre_, direccion_, poblacion_, codpos_, provincia_, pais_, cif_, telefono_, fax_, ctaban_}) {
-    QString bad;
-    if (!core::FieldFromText(e->text(), &bad)) {
-      ui::MsgStop(QStringLiteral("El caracter \"%1\" no se puede guardar").arg(bad), QStringLiteral("error"));
-      e->setFocus();
-      return false;
-    }
-  }
   core::Table* t = Cuentas();
-  bool saved = false;
-  if (t != nullptr) {
-    if (!t->Seek(value)) t->Append();
-    if (t->LockRecord()) {
-      t->SetNumber(QStringLiteral("CODCTA"), value);
-      t->SetText(QStringLiteral("NOMCTA"), nombre_->text());
-      t->SetText(QStringLiteral("DIRCTA"), direccion_->text());
-      t->SetText(QStringLiteral("POBCTA"), poblacion_->text());
-      t->SetText(QStringLiteral("CODPOS"), codpos_->text());
-      t->SetText(QStringLiteral("PROCTA"), provincia_->text());
-      t->SetText(QStringLiteral("PAIS"), pais_->text());
-      t->SetNumber(QStringLiteral("REGIMEN"), regimen_->currentIndex());
-      t->SetText(QStringLiteral("CIF"), cif_->text());
-      t->SetText(QStringLiteral("TEL1"), telefono_->text());
-      t->SetText(QStringLiteral("FAX1"), fax_->text());
-      t->SetText(QStringLiteral("BANCTA"), ctaban_->text());
-      saved = t->Commit();
-      t->Unlock();
-    }
-  }
-  if (saved) {
+  const AccountWrite written = t != nullptr ? WriteAccount(*t, fields) : AccountWrite::kFailed;
+  if (written == AccountWrite::kSaved) {
     ui::CP_GRABAR(codpos_->text(), poblacion_->text(), provincia_->text(), postal_codes_.get());
     ui::MsgInfo(QStringLiteral("Los datos han sido guardados"), QStringLiteral("Datos guardados"));
+    account_loaded_ = true;
+  } else if (written == AccountWrite::kLocked) {
+    ui::MsgStop(AccountNotSavedMessage(), QStringLiteral("Error"));
   } else {
-    ui::MsgStop(QStringLiteral("No se han guardado los datos - \n") + kLockedLines, QStringLiteral("Error"));
+    QString why = own_.last_error();
+    ui::MsgStop(QStringLiteral("No se han guardado los datos") + (why.isEmpty() ? QString() : QLatin1Char('\n') + ui::SpanishEngineMessage(why)),
+                QStringLiteral("Error"));
   }
   SetEditing(false);
-  return saved;
+  return written == AccountWrite::kSaved;
 }
 
 QString WinCueDat1::MovementsReport(int64_t code, bool* used) {
@@ -540,11 +527,11 @@ void WinCueDat1::PrintAddress() {
       }
     }
   }
-  if (!AddressPrinter()) {
+  if (!services_.print_address) {
     ui::MsgInfo(QStringLiteral("La impresion de direcciones no esta disponible"));
     return;
   }
-  AddressPrinter()(request, this);
+  services_.print_address(request, this);
 }
 
 void WinCueDat1::closeEvent(QCloseEvent* event) {
@@ -553,10 +540,10 @@ void WinCueDat1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-QWidget* CUEDAT(core::Session& session, QWidget* parent) {
+QWidget* CUEDAT(core::Session& session, const ui::WindowServices& services, QWidget* parent) {
   core::ActiveFunction active("CUEDAT");
   if (!ui::EJER_CERRADO(session.EJERCERRADO, QStringLiteral("VER"))) return nullptr;
-  auto* window = new WinCueDat1(session, parent);
+  auto* window = new WinCueDat1(session, services, parent);
   if (parent != nullptr) ui::VENTANACENTRAR(window, parent);
   return window;
 }

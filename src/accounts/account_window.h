@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 
+#include "accounts/account_draft.h"
 #include "core/session.h"
 #include "core/workspace.h"
+#include "ui/window_services.h"
 
 class QComboBox;
 class QLabel;
@@ -31,28 +33,9 @@ class CodposTable;
 
 namespace tolmo::accounts {
 
-// What "Mayor" hands to the subaccount ledger.
-struct LedgerRequest {
-  QString program_folder;
-  QString code;  // the code as typed in the window
-  QDate first_day, last_day;
-  int company = 0;
-};
-
-// What "Direccion" hands to the address, envelope and label printing, with
-// its first type ("Sobre") preselected. Recipient: code, name, street, postal
-// code, town, province, country; sender: the company's name, street, postal
-// code, town, province, country (right-trimmed, from the registry).
-struct AddressRequest {
-  QStringList recipient;
-  QStringList sender;
-  int type = 1;
-};
-
-// The windows these buttons open are installed by the program once they
-// exist; until then the buttons say they are not available.
-void SetLedgerOpener(std::function<void(const LedgerRequest&, QWidget* parent)> opener);
-void SetAddressPrinter(std::function<void(const AddressRequest&, QWidget* parent)> printer);
+// What "Mayor" and "Direccion" hand on, through the window services.
+using LedgerRequest = ui::LedgerRequest;
+using AddressRequest = ui::AddressRequest;
 
 // The received-invoice VAT regimes, in the order REGIMEN counts them from 0.
 const QStringList& VatRegimes();
@@ -64,8 +47,10 @@ class WinCueDat1 : public QWidget {
   static constexpr int kHeight = 600;
 
   // `session` gives the company folder, the program folder and the fiscal
-  // year; it must outlive the window.
-  explicit WinCueDat1(core::Session& session, QWidget* parent = nullptr);
+  // year; it must outlive the window. "Mayor" and "Direccion" open the
+  // services' ledger and address printing.
+  explicit WinCueDat1(core::Session& session, const ui::WindowServices& services = {},
+                      QWidget* parent = nullptr);
   ~WinCueDat1() override;
 
   bool editing() const { return editing_; }
@@ -89,6 +74,9 @@ class WinCueDat1 : public QWidget {
   void TaxIdLeft();
   void BankAccountLeft();
 
+  // The boxes as typed.
+  AccountFields Fields() const;
+
   // The movements report of the deletion check for `code`, and whether any
   // table names the account.
   QString MovementsReport(int64_t code, bool* used);
@@ -111,10 +99,13 @@ class WinCueDat1 : public QWidget {
   int64_t CodeValue() const;
 
   core::Session& session_;
+  ui::WindowServices services_;
   core::Workspace own_;
   std::unique_ptr<ui::CodposTable> postal_codes_;
   bool editing_ = false;
   bool loading_ = false;
+  // An existing account is on screen (its code box stays closed).
+  bool account_loaded_ = false;
 
   QLineEdit *codcta_ = nullptr, *grupo_ = nullptr, *nombre_ = nullptr, *direccion_ = nullptr,
             *codpos_ = nullptr, *poblacion_ = nullptr, *provincia_ = nullptr, *pais_ = nullptr,
@@ -130,6 +121,6 @@ class WinCueDat1 : public QWidget {
 // CUEDAT: builds the maintenance window over `parent` after the closed-year
 // question; null when the user does not go on. The caller shows it and keeps
 // it single (an open one is brought to the front instead).
-QWidget* CUEDAT(core::Session& session, QWidget* parent);
+QWidget* CUEDAT(core::Session& session, const ui::WindowServices& services, QWidget* parent);
 
 }  // namespace tolmo::accounts

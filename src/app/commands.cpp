@@ -70,7 +70,7 @@ std::vector<MenuCommand> BuildTable() {
       Item("Cuentas", "Altas/Modificacion de Cuentas", "CUEDAT",
            [](Ventana1& main, const QString&) {
              main.OpenEditingWindow(QStringLiteral("WinCueDat1"), [&main](QWidget* parent) {
-               return accounts::CUEDAT(main.session(), parent);
+               return accounts::CUEDAT(main.session(), main.services(), parent);
              });
            }),
       Item("Cuentas", "Listado de Cuentas", "CUELCODIGO"),
@@ -81,7 +81,7 @@ std::vector<MenuCommand> BuildTable() {
       Item("Asientos", "Altas/Modif. de Asientos", "ASIDAT",
            [](Ventana1& main, const QString&) {
              main.OpenEditingWindow(QStringLiteral("WinAsiDat1"), [&main](QWidget* parent) {
-               return journal::ASIDAT(main.session(), main.workspace(), parent);
+               return journal::ASIDAT(main.session(), main.workspace(), main.services(), parent);
              });
            }),
       Item("Asientos", "Asiento de cierre automatico", "ASICIE"),

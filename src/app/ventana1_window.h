@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/commands.h"
+#include "ui/window_services.h"
 
 class QAction;
 class QMenu;
@@ -40,6 +41,10 @@ class Ventana1 : public QMainWindow {
 
   core::Session& session() { return session_; }
   core::Workspace& workspace() { return workspace_; }
+  // What the windows opened from here may open in turn (the ledger, entry
+  // duplication, address printing ...). The program fills it at start-up,
+  // before any window is opened; every command hands it to its window.
+  ui::WindowServices& services() { return services_; }
 
   // VERSION_PROGRAMA + " - " + NOMEMPRESA.
   static QString TitleFor(const core::Session& session);
@@ -95,6 +100,7 @@ class Ventana1 : public QMainWindow {
 
   core::Session& session_;
   core::Workspace& workspace_;
+  ui::WindowServices services_;
   std::function<void()> on_release_;
   bool released_ = false;
   QHash<QString, CommandHandler> overrides_;  // by function

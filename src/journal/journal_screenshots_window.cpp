@@ -38,7 +38,7 @@ QStringList SaveJournalScreenshots(core::Session& session, core::Workspace& work
     Save(editor, folder, QStringLiteral("WinAsiDat1_edicion.png"), &written);
   }
   {
-    WinBRasi1 browse(session.RUTAEMP, QStringLiteral("APUNTES"), last);
+    WinBRasi1 browse(session.RUTAEMPRESA, QStringLiteral("APUNTES"), last);
     Save(browse, folder, QStringLiteral("WinBRasi1.png"), &written);
   }
   if (last != 0) {

@@ -13,8 +13,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "accounts/account_master.h"
@@ -33,11 +35,6 @@ namespace {
 
 using core::Amount;
 
-LedgerOpener& Ledger() {
-  static LedgerOpener opener;
-  return opener;
-}
-
 // NOMAPU holds 40 characters; the cell editor takes no more.
 class LineTextDelegate : public QStyledItemDelegate {
  public:
@@ -55,6 +52,10 @@ QString CodeText(int64_t code) {
   return code == 0 ? QString() : QString::number(code).rightJustified(8, QLatin1Char(' '));
 }
 
+// "Guardar" from the keyboard, wherever the focus is in the window (also in
+// an open cell editor, whose text counts).
+QKeySequence SaveKeys() { return QKeySequence(Qt::CTRL | Qt::Key_S); }
+
 QString AmountText(Amount value) { return QString::fromStdString(value.ToString(3)); }
 
 QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment, bool editable) {
@@ -68,10 +69,80 @@ QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment, bool editab
 
 }  // namespace
 
-void SetLedgerOpener(LedgerOpener opener) { Ledger() = std::move(opener); }
+// The editor's grid: Tab and Enter walk the cells that take input (account,
+// text, debit, credit, then the next row's account), skipping the line number
+// and the account name; Enter closing a cell editor moves on like Tab.
+class EntryGrid : public QTableWidget {
+ public:
+  using QTableWidget::QTableWidget;
 
-WinAsiDat1::WinAsiDat1(core::Session& session, core::Workspace& workspace, QWidget* parent)
-    : QWidget(parent, Qt::Window), session_(session), workspace_(workspace) {
+  // Set while a refused cell must keep the focus: the editor that closes
+  // next stays where it is.
+  bool hold_position = false;
+
+  // Writes the open cell editor's text into the grid and closes it, so that
+  // what the user typed counts before a row is added or the entry saved.
+  void CommitOpenEditor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    QWidget* editor = QApplication::focusWidget();
+    while (editor != nullptr && editor->parentWidget() != viewport()) editor = editor->parentWidget();
+    if (editor == nullptr) return;
+    commitData(editor);
+    QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+
+  static bool TakesInput(int column) {
+    return column == WinAsiDat1::kCuenta || column == WinAsiDat1::kApunte || column == WinAsiDat1::kDebe ||
+           column == WinAsiDat1::kHaber;
+  }
+
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    if (action != MoveNext && action != MovePrevious) return QTableWidget::moveCursor(action, modifiers);
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return model()->index(0, WinAsiDat1::kCuenta);
+    int row = current.row(), column = current.column();
+    const int step = action == MoveNext ? 1 : -1;
+    do {
+      column += step;
+      if (column >= columnCount()) {
+        column = 0;
+        ++row;
+      } else if (column < 0) {
+        column = columnCount() - 1;
+        --row;
+      }
+      if (row < 0 || row >= rowCount()) return current;  // the first or last cell stays
+    } while (!TakesInput(column));
+    return model()->index(row, column);
+  }
+
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+    if (hold_position) {
+      hold_position = false;
+      hint = QAbstractItemDelegate::NoHint;
+    } else if (hint == QAbstractItemDelegate::SubmitModelCache) {
+      hint = QAbstractItemDelegate::EditNextItem;  // Enter
+    }
+    QTableWidget::closeEditor(editor, hint);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    // Enter on a cell that is not being edited moves on like Tab.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        state() != QAbstractItemView::EditingState) {
+      const QModelIndex next = moveCursor(MoveNext, event->modifiers());
+      if (next.isValid()) setCurrentIndex(next);
+      event->accept();
+      return;
+    }
+    QTableWidget::keyPressEvent(event);
+  }
+};
+
+WinAsiDat1::WinAsiDat1(core::Session& session, core::Workspace& workspace, const ui::WindowServices& services,
+                       QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session), workspace_(workspace), services_(services) {
   setObjectName(QStringLiteral("WinAsiDat1"));
   setWindowTitle(QStringLiteral("Asientos"));
   setFixedSize(kWidth, kHeight);
@@ -79,12 +150,19 @@ WinAsiDat1::WinAsiDat1(core::Session& session, core::Workspace& workspace, QWidg
   BuildForm();
   asiento_->setText(QStringLiteral("0"));
   fecha_->setDate(core::Today());
-  Recompute();
+  ShowDifference();
   SetEditing(false);
   qApp->installEventFilter(this);
 }
 
-WinAsiDat1::~WinAsiDat1() = default;
+WinAsiDat1::~WinAsiDat1() {
+  // An open cell editor commits as the child widgets go, after the draft has
+  // gone: nothing reaches the window any more.
+  grid_->blockSignals(true);
+  qApp->removeEventFilter(this);
+}
+
+QTableWidget* WinAsiDat1::grid() const { return grid_; }
 
 void WinAsiDat1::BuildForm() {
   const QString program = session_.RUTAPROGRAMA;
@@ -146,7 +224,7 @@ void WinAsiDat1::BuildForm() {
   layout->addLayout(top);
 
   // The entry's lines.
-  grid_ = new QTableWidget(0, kColumns, this);
+  grid_ = new EntryGrid(0, kColumns, this);
   grid_->setObjectName(QStringLiteral("GR_Apuntes"));
   grid_->setHorizontalHeaderLabels({QStringLiteral("Linea"), QStringLiteral("Cuenta"), QStringLiteral("Descripcion"),
                                     QStringLiteral("Apunte"), QStringLiteral("Debe"), QStringLiteral("Haber")});
@@ -202,6 +280,7 @@ void WinAsiDat1::BuildForm() {
   nuevo_ = button(QStringLiteral("Bt_Nuevo"), QStringLiteral("Nuevo"), QStringLiteral("nuevo"));
   modificar_ = button(QStringLiteral("Bt_Modificar"), QStringLiteral("Modificar"), QStringLiteral("modificar"));
   guardar_ = button(QStringLiteral("Bt_Guardar"), QStringLiteral("Guardar"), QStringLiteral("guardar"));
+  guardar_->setToolTip(QStringLiteral("Guardar el asiento (%1)").arg(SaveKeys().toString(QKeySequence::NativeText)));
   cancelar_ = button(QStringLiteral("Bt_Cancelar"), QStringLiteral("Cancelar"), QStringLiteral("cancelar"));
   eliminar_ = button(QStringLiteral("Bt_Eliminar"), QStringLiteral("Eliminar"), QStringLiteral("eliminar"));
   salir_ = button(QStringLiteral("Bt_Salir"), QStringLiteral("Salir"), QStringLiteral("salir"));
@@ -215,9 +294,7 @@ void WinAsiDat1::BuildForm() {
   connect(buscar_, &QPushButton::clicked, this, [this] { SearchEntry(); });
   connect(opt_cierre_, &QRadioButton::toggled, this, [this](bool) { TableSwitched(); });
   connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { CellChanged(item); });
-  connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
-    if (!filling_) ShowAccount(row);
-  });
+  connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { ShowAccount(row); });
   connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(this);
     FillContextMenu(&menu);
@@ -288,11 +365,10 @@ void WinAsiDat1::TableSwitched() {
 }
 
 void WinAsiDat1::SearchEntry() {
-  const int64_t number = entry_number();
-  if (number == 0) return;
+  // With no number typed the browse starts on the journal's last line.
   const std::optional<int64_t> chosen =
-      BR_ASI1(session_, number, this, QStringLiteral("T_Asiento"), JournalTableName(journal_table()),
-              session_.RUTAEMP);
+      BR_ASI1(session_, services_, entry_number(), this, QStringLiteral("T_Asiento"),
+              JournalTableName(journal_table()), session_.RUTAEMPRESA);
   if (chosen) Load(LoadTrigger::kSearch);
 }
 
@@ -305,8 +381,8 @@ void WinAsiDat1::Load(LoadTrigger trigger) {
       case LoadTrigger::kSwitchTable:
         return;
       case LoadTrigger::kCancel:
-        grid_->setRowCount(0);
-        Recompute();
+        draft_.Clear();
+        ShowDraft();
         ClearAccountBox();
         SetEditing(false);
         return;
@@ -318,25 +394,16 @@ void WinAsiDat1::Load(LoadTrigger trigger) {
   QString error;
   const std::vector<StoredLine> lines = ReadEntry(workspace_, Target(), number, &error);
   if (!error.isEmpty()) ui::MsgStop(error);
-  if (!lines.empty()) {
-    fecha_->setDate(lines.front().date);
-  } else {
-    const QDate today = core::Today();
-    fecha_->setDate(session_.DMA1.isValid() ? std::min(today, session_.DMA1) : today);
-  }
-  filling_ = true;
-  grid_->setRowCount(0);
+  fecha_->setDate(!lines.empty() ? lines.front().date : MissingEntryDate(core::Today(), session_.DMA1));
+  std::vector<DraftLine> rows;
   for (const StoredLine& stored : lines) {
-    const int row = grid_->rowCount();
-    grid_->insertRow(row);
     const auto account = Account(stored.line.account);
-    SetRow(row, stored.line.account, account ? account->first : QString(), stored.line.text,
-           stored.line.debit, stored.line.credit);
+    rows.push_back({stored.line.account, account ? account->name : QString(), stored.line.text, stored.line.debit,
+                    stored.line.credit});
   }
-  Renumber();
-  filling_ = false;
-  if (grid_->rowCount() > 0) SelectCell(grid_->rowCount() - 1, kCuenta);
-  Recompute();
+  draft_.SetLines(std::move(rows));
+  ShowDraft();
+  if (draft_.size() > 0) SelectCell(draft_.size() - 1, kCuenta);
   ShowAccount(grid_->currentRow());
   SetEditing(false);
 }
@@ -344,13 +411,10 @@ void WinAsiDat1::Load(LoadTrigger trigger) {
 void WinAsiDat1::NewEntry() {
   asiento_->setText(QStringLiteral("0"));
   const std::optional<std::pair<QDate, QString>> last = LastLine();
-  const QDate today = core::Today();
-  QDate date = session_.DMA2.isValid() ? std::min(today, session_.DMA2) : today;
-  if (last && last->first.isValid() && last->first >= session_.DMA1 && last->first <= session_.DMA2)
-    date = last->first;
-  fecha_->setDate(date);
-  grid_->setRowCount(0);
-  Recompute();
+  fecha_->setDate(NewEntryDate(last ? std::optional<QDate>(last->first) : std::nullopt, core::Today(),
+                               session_.DMA1, session_.DMA2));
+  draft_.Clear();
+  ShowDraft();
   ClearAccountBox();
   SetEditing(true);
 }
@@ -362,47 +426,42 @@ void WinAsiDat1::Modify() {
 
 void WinAsiDat1::Cancel() { Load(LoadTrigger::kCancel); }
 
-// --- Rows -----------------------------------------------------------------------
+// --- The grid as a view of the draft ----------------------------------------------
 
-void WinAsiDat1::SetRow(int row, int64_t code, const QString& name, const QString& text, Amount debit,
-                        Amount credit) {
-  const bool was_filling = filling_;
-  filling_ = true;
-  grid_->setItem(row, kLinea, Cell(QString::number(row + 1), Qt::AlignRight, false));
-  QTableWidgetItem* code_item = Cell(CodeText(code), Qt::AlignRight, true);
-  code_item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(code));
-  grid_->setItem(row, kCuenta, code_item);
-  grid_->setItem(row, kDescripcion, Cell(name, Qt::AlignLeft, false));
-  grid_->setItem(row, kApunte, Cell(text, Qt::AlignLeft, true));
-  grid_->setItem(row, kDebe, Cell(AmountText(debit), Qt::AlignRight, true));
-  grid_->setItem(row, kHaber, Cell(AmountText(credit), Qt::AlignRight, true));
-  filling_ = was_filling;
+void WinAsiDat1::ShowRow(int row) {
+  const QSignalBlocker quiet(grid_);
+  const DraftLine& line = draft_.line(row);
+  auto set = [this, row](int column, const QString& text, Qt::Alignment alignment) {
+    if (QTableWidgetItem* item = grid_->item(row, column)) {
+      if (item->text() != text) item->setText(text);
+    } else {
+      grid_->setItem(row, column, Cell(text, alignment, EntryGrid::TakesInput(column)));
+    }
+  };
+  set(kLinea, QString::number(row + 1), Qt::AlignRight);
+  set(kCuenta, CodeText(line.account), Qt::AlignRight);
+  set(kDescripcion, line.name, Qt::AlignLeft);
+  set(kApunte, line.text, Qt::AlignLeft);
+  set(kDebe, AmountText(line.debit), Qt::AlignRight);
+  set(kHaber, AmountText(line.credit), Qt::AlignRight);
 }
 
-void WinAsiDat1::Renumber() {
-  const bool was_filling = filling_;
-  filling_ = true;
-  for (int r = 0; r < grid_->rowCount(); ++r) {
-    if (QTableWidgetItem* item = grid_->item(r, kLinea)) item->setText(QString::number(r + 1));
+void WinAsiDat1::ShowDraft() {
+  {
+    const QSignalBlocker quiet(grid_);
+    grid_->setRowCount(draft_.size());
+    for (int r = 0; r < draft_.size(); ++r) ShowRow(r);
   }
-  filling_ = was_filling;
+  ShowDifference();
 }
 
-int64_t WinAsiDat1::RowCode(int row) const {
-  const QTableWidgetItem* item = grid_->item(row, kCuenta);
-  return item == nullptr ? 0 : item->data(Qt::UserRole).toLongLong();
-}
-
-Amount WinAsiDat1::RowAmount(int row, int column) const {
-  const QTableWidgetItem* item = grid_->item(row, column);
-  return item == nullptr ? Amount() : reports::AmountFromVariant(item->data(Qt::EditRole));
-}
-
-void WinAsiDat1::SetRowAmount(int row, int column, Amount value) {
-  const bool was_filling = filling_;
-  filling_ = true;
-  if (QTableWidgetItem* item = grid_->item(row, column)) item->setText(AmountText(value));
-  filling_ = was_filling;
+void WinAsiDat1::ShowDifference() {
+  const Amount difference = draft_.Difference();
+  cuadre_->setValue(difference);
+  QPalette p = cuadre_->palette();
+  p.setColor(QPalette::Base,
+             ui::MICOLOR(difference.IsZero() ? QStringLiteral("VERDECLARO") : QStringLiteral("ROJOCLARO")));
+  cuadre_->setPalette(p);
 }
 
 void WinAsiDat1::SelectCell(int row, int column) {
@@ -410,108 +469,101 @@ void WinAsiDat1::SelectCell(int row, int column) {
   grid_->setCurrentCell(row, column);
 }
 
+// --- Rows -----------------------------------------------------------------------
+
 void WinAsiDat1::AddRow() {
   if (!editing_) return;
-  const int row = grid_->rowCount();
-  QString text;
-  if (entry_number() == kOpeningEntry) {
-    text = QStringLiteral("Asiento de apertura");
-  } else if (row > 0) {
-    text = grid_->item(row - 1, kApunte)->text();
-  } else if (const auto last = LastLine()) {
-    text = last->second;
-  }
-  Recompute();
-  Amount debit, credit;
-  if (difference_.IsNegative()) {
-    debit = -difference_;
-  } else {
-    credit = difference_;
-  }
-  filling_ = true;
-  grid_->insertRow(row);
-  SetRow(row, 0, QString(), text, debit, credit);
-  filling_ = false;
+  grid_->CommitOpenEditor();
+  const int row = draft_.AddLine(entry_number(), LastLineText());
+  ShowDraft();
+  grid_->setFocus();
   SelectCell(row, kCuenta);
-  Recompute();
   ShowAccount(row);
 }
 
 void WinAsiDat1::RemoveRow() {
   if (!editing_) return;
+  grid_->CommitOpenEditor();
   const int row = grid_->currentRow();
-  if (row < 0 || row >= grid_->rowCount()) return;
+  if (row < 0 || row >= draft_.size()) return;
   if (!ui::MsgYesNo(QString::fromUtf8("¿Desea eliminar el apunte activo?"))) return;
   const int column = std::max(grid_->currentColumn(), 0);
-  filling_ = true;
-  grid_->removeRow(row);
-  Renumber();
-  filling_ = false;
-  SelectCell(std::min(row, grid_->rowCount() - 1), column);
-  Recompute();
+  draft_.RemoveLine(row);
+  ShowDraft();
+  SelectCell(draft_.RowAfterRemoving(row), column);
   ShowAccount(grid_->currentRow());
 }
 
+void WinAsiDat1::GoToFirstRow() {
+  if (!editing_) return;
+  if (draft_.size() == 0) {
+    draft_.AddLine(entry_number(), LastLineText());
+    ShowDraft();
+  }
+  grid_->setFocus();
+  SelectCell(0, kCuenta);
+}
+
 void WinAsiDat1::CellChanged(QTableWidgetItem* item) {
-  if (filling_ || item == nullptr) return;
-  if (item->column() == kCuenta) {
-    AccountTyped(item->row());
-  } else if (item->column() == kDebe || item->column() == kHaber) {
-    AmountTyped(item->row(), item->column());
+  if (item == nullptr) return;
+  const int row = item->row();
+  if (row < 0 || row >= draft_.size()) return;
+  switch (item->column()) {
+    case kCuenta:
+      AccountTyped(row, item->text());
+      return;
+    case kApunte:
+      draft_.SetText(row, item->text());
+      break;
+    case kDebe:
+      draft_.SetDebit(row, reports::AmountFromVariant(item->data(Qt::EditRole)));
+      break;
+    case kHaber:
+      draft_.SetCredit(row, reports::AmountFromVariant(item->data(Qt::EditRole)));
+      break;
+    default:
+      return;
   }
+  ShowRow(row);
+  ShowDifference();
 }
 
-void WinAsiDat1::AccountTyped(int row) {
-  QTableWidgetItem* item = grid_->item(row, kCuenta);
-  const int64_t previous = item->data(Qt::UserRole).toLongLong();
-  const int64_t code = accounts::TypedCodeValue(item->text());
-  const auto account = Account(code);
-  filling_ = true;
-  if (account) {
-    item->setText(CodeText(code));
-    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(code));
-    grid_->item(row, kDescripcion)->setText(account->first);
-  } else {
-    // Not in the chart: the cell goes back to what it held.
-    item->setText(CodeText(previous));
+void WinAsiDat1::AccountTyped(int row, const QString& typed) {
+  const AccountTyping typing =
+      draft_.TypeAccount(row, typed, [this](int64_t code) { return Account(code); });
+  ShowRow(row);
+  if (typing.accepted) {
+    ShowAccountCode(typing.code);
+    return;
   }
-  filling_ = false;
-  if (account) ShowAccountCode(code);
-}
-
-void WinAsiDat1::AmountTyped(int row, int column) {
-  const int other = column == kDebe ? kHaber : kDebe;
-  // A row never carries both a debit and a credit.
-  if (!RowAmount(row, column).IsZero() && !RowAmount(row, other).IsZero()) SetRowAmount(row, other, Amount());
-  Recompute();
-}
-
-void WinAsiDat1::Recompute() {
-  Amount sum;
-  for (int r = 0; r < grid_->rowCount(); ++r) sum += RowAmount(r, kDebe) - RowAmount(r, kHaber);
-  difference_ = sum;
-  cuadre_->setValue(sum);
-  QPalette p = cuadre_->palette();
-  p.setColor(QPalette::Base, ui::MICOLOR(sum.IsZero() ? QStringLiteral("VERDECLARO") : QStringLiteral("ROJOCLARO")));
-  cuadre_->setPalette(p);
+  if (typing.message.isEmpty()) return;
+  // Said once the cell editor has closed, and the account cell keeps the
+  // focus for another try.
+  grid_->hold_position = true;
+  QTimer::singleShot(0, this, [this, row, message = typing.message] {
+    grid_->hold_position = false;
+    ui::MsgStop(message);
+    grid_->setFocus();
+    SelectCell(row, kCuenta);
+  });
 }
 
 // --- The account under the grid -------------------------------------------------
 
-std::optional<std::pair<QString, Amount>> WinAsiDat1::Account(int64_t code) {
+std::optional<DraftAccount> WinAsiDat1::Account(int64_t code) {
   if (code == 0) return std::nullopt;
   core::Table* cuentas = workspace_.ABRIRDBF(QStringLiteral("CUENTAS"), QString(), QString(),
                                              QStringLiteral("shared"), session_.RUTAEMPRESA, 1);
   if (cuentas == nullptr || !cuentas->Seek(code)) return std::nullopt;
-  return std::make_pair(cuentas->Text(QStringLiteral("NOMCTA")).trimmed(), cuentas->Number(QStringLiteral("SALDO")));
+  return DraftAccount{cuentas->Text(QStringLiteral("NOMCTA")).trimmed(), cuentas->Number(QStringLiteral("SALDO"))};
 }
 
 void WinAsiDat1::ShowAccount(int row) {
-  if (row < 0 || row >= grid_->rowCount()) {
+  if (row < 0 || row >= draft_.size()) {
     ClearAccountBox();
     return;
   }
-  ShowAccountCode(RowCode(row));
+  ShowAccountCode(draft_.line(row).account);
 }
 
 void WinAsiDat1::ShowAccountCode(int64_t code) {
@@ -521,8 +573,8 @@ void WinAsiDat1::ShowAccountCode(int64_t code) {
   }
   const auto account = Account(code);
   codcta_->setText(QString::number(code));
-  nomcta_->setText(account ? account->first : QString());
-  impcta_->setValue(account ? account->second : Amount());
+  nomcta_->setText(account ? account->name : QString());
+  impcta_->setValue(account ? account->balance : Amount());
 }
 
 void WinAsiDat1::ClearAccountBox() {
@@ -533,10 +585,11 @@ void WinAsiDat1::ClearAccountBox() {
 
 void WinAsiDat1::SearchAccount() {
   if (!editing_) return;
+  grid_->CommitOpenEditor();
   const int row = grid_->currentRow();
-  if (row < 0) return;
-  int64_t start = RowCode(row);
-  if (start == 0 && row > 0) start = RowCode(row - 1);
+  if (row < 0 || row >= draft_.size()) return;
+  int64_t start = draft_.line(row).account;
+  if (start == 0 && row > 0) start = draft_.line(row - 1).account;
   // The picker writes its choice into the boxes under the grid; they stay
   // empty when nothing is chosen.
   ClearAccountBox();
@@ -547,22 +600,23 @@ void WinAsiDat1::SearchAccount() {
     ClearAccountBox();
     return;
   }
-  filling_ = true;
-  QTableWidgetItem* item = grid_->item(row, kCuenta);
-  item->setText(CodeText(code));
-  item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(code));
-  grid_->item(row, kDescripcion)->setText(nomcta_->text().trimmed());
-  filling_ = false;
+  draft_.SetAccount(row, code, nomcta_->text().trimmed());
+  ShowRow(row);
   ShowAccountCode(code);
 }
 
 void WinAsiDat1::OpenLedger() {
-  const int64_t code = codcta_->text().trimmed().toLongLong();
-  if (!Ledger()) {
+  if (!services_.open_ledger) {
     ui::MsgInfo(QStringLiteral("El mayor de subcuentas no esta disponible"));
     return;
   }
-  Ledger()(code, session_.DMA1, session_.DMA2, session_.NUMEMP);
+  ui::LedgerRequest request;
+  request.program_folder = session_.RUTAPROGRAMA;
+  request.code = codcta_->text().trimmed();
+  request.first_day = session_.DMA1;
+  request.last_day = session_.DMA2;
+  request.company = session_.NUMEMP;
+  services_.open_ledger(request, this);
 }
 
 std::optional<std::pair<QDate, QString>> WinAsiDat1::LastLine() {
@@ -574,47 +628,34 @@ std::optional<std::pair<QDate, QString>> WinAsiDat1::LastLine() {
   return std::make_pair(journal->Date(QStringLiteral("FECHA")), journal->Text(QStringLiteral("NOMAPU")));
 }
 
-// --- Saving and deleting ----------------------------------------------------------
-
-Entry WinAsiDat1::GridEntry() const {
-  Entry entry;
-  entry.date = fecha_->date();
-  entry.company = session_.NUMEMP;
-  for (int r = 0; r < grid_->rowCount(); ++r) {
-    JournalLine line;
-    line.account = RowCode(r);
-    line.text = grid_->item(r, kApunte)->text();
-    line.debit = RowAmount(r, kDebe);
-    line.credit = RowAmount(r, kHaber);
-    entry.lines.push_back(line);
-  }
-  return entry;
+std::optional<QString> WinAsiDat1::LastLineText() {
+  // Only needed while the draft has no row and the entry is not the opening one.
+  if (draft_.size() > 0 || entry_number() == kOpeningEntry) return std::nullopt;
+  const auto last = LastLine();
+  return last ? std::optional<QString>(last->second) : std::nullopt;
 }
+
+// --- Saving and deleting ----------------------------------------------------------
 
 bool WinAsiDat1::Save() {
   if (!editing_) return false;
-  for (int r = 0; r < grid_->rowCount(); ++r) {
-    if (RowCode(r) == 0) {
-      ui::MsgStop(QStringLiteral("No se puede grabar el asiento\nExisten apuntes sin cuenta"),
-                  QStringLiteral("error"));
-      return false;
-    }
-  }
-  Recompute();
-  if (!difference_.IsZero() &&
-      !ui::MsgYesNo(QString::fromUtf8("El asiento esta descuadrado\n¿Desea grabarlo?")))
-    return false;
+  grid_->CommitOpenEditor();
   const QDate date = fecha_->date();
-  if ((session_.DMA1.isValid() && date < session_.DMA1) || (session_.DMA2.isValid() && date > session_.DMA2)) {
-    if (!ui::MsgYesNo(QString::fromUtf8("La fecha del asiento esta fuera del ejercicio\n¿Desea grabarlo?")))
-      return false;
+  const SaveCheck check = draft_.CheckSave(date, session_.DMA1, session_.DMA2);
+  if (check.refused()) {
+    ui::MsgStop(check.refusal, QStringLiteral("error"));
+    return false;
+  }
+  for (const QString& question : check.questions) {
+    if (!ui::MsgYesNo(question)) return false;
   }
   const int64_t number = entry_number();
+  const Entry entry = draft_.ToEntry(date, session_.NUMEMP);
   PostingResult result;
   {
     ui::WaitMessage wait(QStringLiteral("Contabilizando asiento...."));
-    result = number != 0 ? ReplaceEntry(workspace_, Target(), number, GridEntry())
-                         : PostNewEntry(workspace_, Target(), NumberingVariant::kEditor, GridEntry());
+    result = number != 0 ? ReplaceEntry(workspace_, Target(), number, entry)
+                         : PostNewEntry(workspace_, Target(), NumberingVariant::kEditor, entry);
   }
   if (!result.ok()) {
     ui::MsgStop(result.message);
@@ -646,10 +687,21 @@ bool WinAsiDat1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (key->key() == Qt::Key_Plus && (key->modifiers() & Qt::KeypadModifier) && widget != nullptr &&
-        widget->window() == this) {
+    if (widget == nullptr || widget->window() != this) return QWidget::eventFilter(watched, event);
+    if (key->key() == Qt::Key_Plus && (key->modifiers() & Qt::KeypadModifier)) {
       // The keypad "+" adds a row while editing and does nothing otherwise.
       AddRow();
+      return true;
+    }
+    if (QKeySequence(key->keyCombination()) == SaveKeys()) {
+      if (editing_) Save();
+      return true;
+    }
+    const bool onward = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (onward && editing_ && (watched == fecha_ || widget->parentWidget() == fecha_) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      // The date is typed section by section; Enter or Tab goes on to the lines.
+      GoToFirstRow();
       return true;
     }
   }
@@ -664,9 +716,10 @@ void WinAsiDat1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-QWidget* ASIDAT(core::Session& session, core::Workspace& workspace, QWidget* parent) {
+QWidget* ASIDAT(core::Session& session, core::Workspace& workspace, const ui::WindowServices& services,
+                QWidget* parent) {
   if (!ui::EJER_CERRADO(session.EJERCERRADO, QStringLiteral("VER"))) return nullptr;
-  return new WinAsiDat1(session, workspace, parent);
+  return new WinAsiDat1(session, workspace, services, parent);
 }
 
 }  // namespace tolmo::journal

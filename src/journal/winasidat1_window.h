@@ -1,12 +1,17 @@
 // "Asientos" (WinAsiDat1): the journal entry editor. One entry of APUNTES or
-// CIERRE at a time, held in the grid GR_Apuntes while it is typed or changed;
-// "Guardar" hands it to the posting service, which numbers it, writes its
+// CIERRE at a time, held in an EntryDraft (journal/entry_draft.h) while it is
+// typed or changed and shown in the grid GR_Apuntes; the draft holds the
+// rules, the window the widgets. "Guardar" hands the entry to the posting
+// service, which numbers it, writes its
 // lines and keeps the account balances in step. The window reads the
 // journal and the chart itself (to load an entry, to name accounts) but
 // never writes a journal line.
 //
 // View mode shows the entry of the number typed in T_Asiento; "Nuevo" and
-// "Modificar" enter edit mode, "Guardar" and "Cancelar" leave it.
+// "Modificar" enter edit mode, "Guardar" (also Ctrl+S) and "Cancelar" leave
+// it. An entry is typed without the mouse: Enter or Tab from the date goes to
+// the first row's account, Enter and Tab walk account, text, debit, credit and
+// on to the next row, and the keypad "+" adds a balancing row.
 //
 // User-interface thread only.
 #pragma once
@@ -18,7 +23,9 @@
 
 #include "core/session.h"
 #include "core/workspace.h"
+#include "journal/entry_draft.h"
 #include "journal/posting.h"
+#include "ui/window_services.h"
 
 class QDateEdit;
 class QGroupBox;
@@ -35,11 +42,7 @@ class AmountEdit;
 
 namespace tolmo::journal {
 
-// The subaccount ledger "Mayor" opens: account, first and last date, company.
-// The ledger window installs itself here; until then "Mayor" says it is not
-// available.
-using LedgerOpener = std::function<void(int64_t code, const QDate& from, const QDate& to, int company)>;
-void SetLedgerOpener(LedgerOpener opener);
+class EntryGrid;
 
 class WinAsiDat1 : public QWidget {
   Q_OBJECT
@@ -52,8 +55,10 @@ class WinAsiDat1 : public QWidget {
   enum Column { kLinea = 0, kCuenta, kDescripcion, kApunte, kDebe, kHaber, kColumns };
 
   // `workspace` is the program's: the window's tables are opened there and
-  // all of them are closed when the window is released.
-  WinAsiDat1(core::Session& session, core::Workspace& workspace, QWidget* parent = nullptr);
+  // all of them are closed when the window is released. "Mayor" opens the
+  // services' ledger, the entry browse hands them on.
+  WinAsiDat1(core::Session& session, core::Workspace& workspace, const ui::WindowServices& services = {},
+             QWidget* parent = nullptr);
   ~WinAsiDat1() override;
 
   bool editing() const { return editing_; }
@@ -61,8 +66,10 @@ class WinAsiDat1 : public QWidget {
   JournalTable journal_table() const;
   int64_t entry_number() const;
   // T_Cuadre: sum of "Debe" minus sum of "Haber" over the rows.
-  core::Amount difference() const { return difference_; }
-  QTableWidget* grid() const { return grid_; }
+  core::Amount difference() const { return draft_.Difference(); }
+  // The entry on screen; the grid shows it.
+  const EntryDraft& draft() const { return draft_; }
+  QTableWidget* grid() const;
 
   // The window's actions, as its buttons and menu run them.
   void LoadTyped();            // leaving T_Asiento
@@ -76,6 +83,7 @@ class WinAsiDat1 : public QWidget {
   void RemoveRow();            // "Eliminar linea", "Linea" (eliminar)
   void SearchAccount();        // "Buscar cuenta"
   void OpenLedger();           // "Mayor"
+  void GoToFirstRow();         // Enter or Tab on the date
 
   // The grid's context menu, filled as the right button shows it.
   void FillContextMenu(QMenu* menu);
@@ -92,31 +100,27 @@ class WinAsiDat1 : public QWidget {
   void Load(LoadTrigger trigger);
   void TableSwitched();
   void CellChanged(QTableWidgetItem* item);
-  void AccountTyped(int row);
-  void AmountTyped(int row, int column);
-  void Recompute();
+  void AccountTyped(int row, const QString& typed);
+  // The grid redrawn from the draft: every row, or one.
+  void ShowDraft();
+  void ShowRow(int row);
+  void ShowDifference();
   void ShowAccount(int row);
   void ShowAccountCode(int64_t code);
   void ClearAccountBox();
   void SelectCell(int row, int column);
-  void SetRow(int row, int64_t code, const QString& name, const QString& text, core::Amount debit,
-              core::Amount credit);
-  void Renumber();
-  int64_t RowCode(int row) const;
-  core::Amount RowAmount(int row, int column) const;
-  void SetRowAmount(int row, int column, core::Amount value);
   // The account's name and balance; nullopt when the chart lacks it.
-  std::optional<std::pair<QString, core::Amount>> Account(int64_t code);
+  std::optional<DraftAccount> Account(int64_t code);
   // Date and text of the table's last line in entry-number order.
   std::optional<std::pair<QDate, QString>> LastLine();
+  std::optional<QString> LastLineText();
   JournalTarget Target() const;
-  Entry GridEntry() const;
 
   core::Session& session_;
   core::Workspace& workspace_;
+  ui::WindowServices services_;
+  EntryDraft draft_;
   bool editing_ = false;
-  bool filling_ = false;
-  core::Amount difference_;
   JournalTable shown_table_ = JournalTable::kApuntes;
 
   QLineEdit* asiento_ = nullptr;
@@ -125,7 +129,7 @@ class WinAsiDat1 : public QWidget {
   QGroupBox* cierre_group_ = nullptr;
   QRadioButton* opt_apuntes_ = nullptr;
   QRadioButton* opt_cierre_ = nullptr;
-  QTableWidget* grid_ = nullptr;
+  EntryGrid* grid_ = nullptr;
   QPushButton *linea_nueva_ = nullptr, *linea_eliminar_ = nullptr;
   QLineEdit *codcta_ = nullptr, *nomcta_ = nullptr;
   reports::AmountEdit* impcta_ = nullptr;
@@ -138,6 +142,7 @@ class WinAsiDat1 : public QWidget {
 // ASIDAT: builds the editor over `parent` after the closed-year guard; null
 // when the user does not go on. The caller shows it and keeps it single
 // (the main window's editing windows).
-QWidget* ASIDAT(core::Session& session, core::Workspace& workspace, QWidget* parent);
+QWidget* ASIDAT(core::Session& session, core::Workspace& workspace, const ui::WindowServices& services,
+                QWidget* parent);
 
 }  // namespace tolmo::journal

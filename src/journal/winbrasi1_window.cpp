@@ -22,11 +22,6 @@
 namespace tolmo::journal {
 namespace {
 
-EntryDuplicator& Duplicator() {
-  static EntryDuplicator duplicator;
-  return duplicator;
-}
-
 // The fields of the two journals the browse shows, in column order.
 struct JournalFields {
   const char* number;
@@ -69,10 +64,9 @@ std::vector<ui::BrowseColumn> Columns(const JournalFields& f) {
 
 }  // namespace
 
-void SetEntryDuplicator(EntryDuplicator duplicator) { Duplicator() = std::move(duplicator); }
-
-WinBRasi1::WinBRasi1(const QString& folder, const QString& table, int64_t number, QWidget* parent)
-    : QDialog(parent), folder_(folder), outside_(IsOutsideFolder(folder)) {
+WinBRasi1::WinBRasi1(const QString& folder, const QString& table, int64_t number,
+                     const ui::WindowServices& services, QWidget* parent)
+    : QDialog(parent), services_(services), folder_(folder), outside_(IsOutsideFolder(folder)) {
   setObjectName(QStringLiteral("WinBRasi1"));
   setWindowTitle(QStringLiteral("Consulta de asientos"));
   setFixedSize(kWidth, kHeight);
@@ -183,20 +177,21 @@ QString WinBRasi1::CopyDescription() {
 void WinBRasi1::DuplicateEntry() {
   const int64_t number = SelectedEntry();
   if (number == 0 && browse_->CurrentRecord() == 0) return;
-  if (!Duplicator()) {
+  if (!services_.duplicate_entry) {
     ui::MsgInfo(QStringLiteral("La duplicacion de asientos no esta disponible"));
     return;
   }
-  const int64_t copy = Duplicator()(folder_, number, 0);
+  const int64_t copy = services_.duplicate_entry(folder_, number, 0);
   browse_->Refresh();
   if (copy == 0 || !GoToEntry(copy)) GoToEntry(number);
 }
 
-std::optional<int64_t> BR_ASI1(const core::Session& session, int64_t number, QWidget* window,
+std::optional<int64_t> BR_ASI1(const core::Session& session, const ui::WindowServices& services,
+                               int64_t number, QWidget* window,
                                const QString& control, const QString& table, const QString& folder) {
   const QString dir = folder.trimmed().isEmpty() ? session.RUTAEMP : folder;
   QWidget* main = ui::Dialogs().main_window();
-  WinBRasi1 browse(dir, table, number, window != nullptr ? window : main);
+  WinBRasi1 browse(dir, table, number, services, window != nullptr ? window : main);
   if (!browse.table_open()) {
     ui::MsgStop(QStringLiteral("No se puede abrir el fichero de asientos de la carpeta ") +
                 QDir::toNativeSeparators(dir));

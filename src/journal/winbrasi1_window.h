@@ -16,6 +16,7 @@
 
 #include "core/session.h"
 #include "core/workspace.h"
+#include "ui/window_services.h"
 
 class QLineEdit;
 
@@ -24,12 +25,6 @@ class TableBrowse;
 }
 
 namespace tolmo::journal {
-
-// The entry duplication the "Duplicar asiento" item runs: folder, entry
-// number, company (0: the folder itself). Returns the new entry's number, 0
-// when nothing was duplicated. The duplication window installs itself here.
-using EntryDuplicator = std::function<int64_t(const QString& folder, int64_t number, int company)>;
-void SetEntryDuplicator(EntryDuplicator duplicator);
 
 class WinBRasi1 : public QDialog {
   Q_OBJECT
@@ -40,8 +35,10 @@ class WinBRasi1 : public QDialog {
 
   // Opens `table` of `folder` ("DIARIO" instead in the outside package's
   // folders) and starts on the first line of entry `number`, or on the last
-  // line when there is none.
-  WinBRasi1(const QString& folder, const QString& table, int64_t number, QWidget* parent = nullptr);
+  // line when there is none. "Duplicar asiento" runs the services' entry
+  // duplication.
+  WinBRasi1(const QString& folder, const QString& table, int64_t number,
+            const ui::WindowServices& services = {}, QWidget* parent = nullptr);
   ~WinBRasi1() override;
 
   // Whether the journal could be opened; the window shows nothing otherwise.
@@ -66,6 +63,7 @@ class WinBRasi1 : public QDialog {
   void Choose(uint32_t recno);
 
   core::Workspace own_;
+  ui::WindowServices services_;
   QString folder_;
   bool outside_ = false;
   core::Table* table_ = nullptr;
@@ -79,7 +77,8 @@ class WinBRasi1 : public QDialog {
 // `window` and `control` are given, the chosen entry's number is written into
 // that control. Returns the chosen number; nullopt when the browse was closed
 // without a choice.
-std::optional<int64_t> BR_ASI1(const core::Session& session, int64_t number, QWidget* window = nullptr,
+std::optional<int64_t> BR_ASI1(const core::Session& session, const ui::WindowServices& services,
+                               int64_t number, QWidget* window = nullptr,
                                const QString& control = QString(),
                                const QString& table = QStringLiteral("APUNTES"),
                                const QString& folder = QString());

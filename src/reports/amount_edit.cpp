@@ -1,7 +1,13 @@
 #include "reports/amount_edit.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include "ui/dialogs.h"
 
 namespace tolmo::reports {
 
@@ -11,14 +17,14 @@ QValidator::State AmountValidator::validate(QString& input, int&) const {
   static const QRegularExpression shape(QStringLiteral("^[+-]?[0-9.]*(,[0-9]*)?$"));
   if (!shape.match(s).hasMatch()) return Invalid;
   if (s.contains(QLatin1Char(',')) && mask_.decimals == 0) return Invalid;
-  if (MaskedAmountValue(s, mask_)) return Acceptable;
-  // Still being typed ("", "-", "12,"): intermediate while the digits fit.
-  QString whole = s.section(QLatin1Char(','), 0, 0);
-  whole.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-  while (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) whole.remove(0, 1);
-  QString decimals = s.contains(QLatin1Char(',')) ? s.section(QLatin1Char(','), 1) : QString();
-  if (whole.size() > mask_.integer_digits || decimals.size() > mask_.decimals) return Invalid;
-  return Intermediate;
+  QString digits = s;
+  digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+  while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+  const QString decimals = s.contains(QLatin1Char(',')) ? s.section(QLatin1Char(','), 1) : QString();
+  if (decimals.size() > mask_.decimals || digits.size() > mask_.integer_digits + mask_.decimals) return Invalid;
+  // A lone sign is still being typed; anything else is judged when finished.
+  if (s == QLatin1String("-") || s == QLatin1String("+")) return Intermediate;
+  return Acceptable;
 }
 
 AmountEdit::AmountEdit(QWidget* parent, const AmountMask& mask) : QLineEdit(parent), mask_(mask) {
@@ -32,8 +38,32 @@ Decimal AmountEdit::value() const { return MaskedAmountValue(text(), mask_).valu
 
 void AmountEdit::setValue(Decimal value) { setText(MaskedAmountText(value, mask_)); }
 
+void AmountEdit::keyPressEvent(QKeyEvent* event) {
+  // The keypad's decimal key gives the decimal comma, as in Spanish spreadsheets.
+  if ((event->modifiers() & Qt::KeypadModifier) &&
+      (event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma)) {
+    if (mask_.decimals > 0) insert(QStringLiteral(","));
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
 void AmountEdit::Reformat() {
-  if (auto v = MaskedAmountValue(text(), mask_)) setText(MaskedAmountText(*v, mask_));
+  if (isReadOnly()) return;
+  const TypedAmount typed = ReadTypedAmount(text(), mask_);
+  if (typed.ok()) {
+    setText(MaskedAmountText(*typed.value, mask_));
+  } else if (!refusing_) {
+    // A cell editor reports through its delegate; a box says it itself.
+    if (parentWidget() != nullptr && qobject_cast<QAbstractItemView*>(parentWidget()->parentWidget()) != nullptr)
+      return;
+    refusing_ = true;
+    ui::MsgStop(typed.error, QStringLiteral("error"));
+    refusing_ = false;
+    selectAll();
+    setFocus();
+  }
 }
 
 Decimal AmountFromVariant(const QVariant& value) {
@@ -53,12 +83,26 @@ QWidget* AmountDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
 }
 
 void AmountDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-  if (auto* edit = qobject_cast<AmountEdit*>(editor)) edit->setValue(AmountFromVariant(index.data(Qt::EditRole)));
+  if (auto* edit = qobject_cast<AmountEdit*>(editor)) {
+    edit->setValue(AmountFromVariant(index.data(Qt::EditRole)));
+    // Typing replaces the amount proposed.
+    edit->selectAll();
+  }
 }
 
 void AmountDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-  if (auto* edit = qobject_cast<AmountEdit*>(editor))
-    model->setData(index, QString::fromStdString(edit->value().ToString(mask_.decimals)), Qt::EditRole);
+  auto* edit = qobject_cast<AmountEdit*>(editor);
+  if (edit == nullptr) return;
+  const TypedAmount typed = edit->typed();
+  if (!typed.ok()) {
+    TellRefusedAmount(typed.error);
+    return;
+  }
+  model->setData(index, QString::fromStdString(typed.value->ToString(mask_.decimals)), Qt::EditRole);
+}
+
+void TellRefusedAmount(const QString& message) {
+  QTimer::singleShot(0, qApp, [message] { ui::MsgStop(message, QStringLiteral("error")); });
 }
 
 void AmountDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {

@@ -1,6 +1,9 @@
 // Amount boxes and grid columns with the European amount mask: the user sees
 // and types "." between thousands and "," before the decimals; the value is an
-// exact decimal.
+// exact decimal. Both read what is typed with ReadTypedAmount: a text it
+// refuses is said in a message box (through the dialog service) and never
+// taken as some other amount. The numeric keypad's decimal key types the
+// decimal comma.
 #pragma once
 
 #include <QLineEdit>
@@ -11,8 +14,9 @@
 
 namespace tolmo::reports {
 
-// Accepts what MaskedAmountValue reads; a lone sign or a text still missing its
-// decimals is intermediate.
+// Lets through the characters of an amount (digits, ".", one ",", a leading
+// sign) up to the digits the mask holds; whether the text is an amount is
+// decided when it is finished, so that a refusal can be explained.
 class AmountValidator : public QValidator {
   Q_OBJECT
 
@@ -33,19 +37,27 @@ class AmountEdit : public QLineEdit {
  public:
   explicit AmountEdit(QWidget* parent = nullptr, const AmountMask& mask = AmountMask::Standard());
 
-  // The typed amount; 0 when the box is empty or not yet a number.
+  // The typed amount; 0 when the box is empty or its text is refused.
   Decimal value() const;
+  // The typed text read by ReadTypedAmount.
+  TypedAmount typed() const { return ReadTypedAmount(text(), mask_); }
   void setValue(Decimal value);
   const AmountMask& mask() const { return mask_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Reformat();
   AmountMask mask_;
+  bool refusing_ = false;
 };
 
 // A grid column of amounts. The model holds the plain decimal text
 // ("-1234.5") or a number; the column shows it masked and edits it with an
-// AmountEdit, writing back the plain text with the mask's decimals.
+// AmountEdit, writing back the plain text with the mask's decimals. A refused
+// text leaves the cell as it was, and the message is shown once the editor
+// has closed.
 class AmountDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
@@ -68,5 +80,9 @@ class AmountDelegate : public QStyledItemDelegate {
 
 // The model's value of an amount cell as a decimal (plain text or number).
 Decimal AmountFromVariant(const QVariant& value);
+
+// Shows ReadTypedAmount's refusal (title "error") once the current event is
+// done, so that a cell editor can close first.
+void TellRefusedAmount(const QString& message);
 
 }  // namespace tolmo::reports

@@ -1,5 +1,6 @@
 #include "reports/amount_format.h"
 
+#include <QStringList>
 #include <string>
 
 namespace tolmo::reports {
@@ -142,43 +143,77 @@ QString MaskedAmountText(Decimal value, const AmountMask& mask) {
   return text;
 }
 
-std::optional<Decimal> MaskedAmountValue(const QString& text, const AmountMask& mask) {
+TypedAmount ReadTypedAmount(const QString& text, const AmountMask& mask) {
+  TypedAmount result;
   QString s = text;
   s.remove(QLatin1Char(' '));
-  if (s.isEmpty()) return Decimal();
-  QString plain;
-  int i = 0;
-  if (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) {
-    if (s[0] == QLatin1Char('-')) plain += QLatin1Char('-');
-    ++i;
+  if (s.isEmpty()) {
+    result.value = Decimal();
+    return result;
   }
-  int whole_digits = 0, decimals = 0;
-  bool comma = false;
-  for (; i < s.size(); ++i) {
-    QChar c = s[i];
-    if (c.unicode() >= '0' && c.unicode() <= '9') {
-      plain += c;
-      if (comma)
-        ++decimals;
-      else
-        ++whole_digits;
-    } else if (c == QLatin1Char('.') && !comma) {
-      continue;  // thousands point
-    } else if (c == QLatin1Char(',') && !comma) {
-      comma = true;
-      plain += QLatin1Char('.');
+  const QString shown = s;
+  auto refuse = [&result, &shown](const QString& why) {
+    result.error = QStringLiteral("El importe \"%1\" no es valido:\n").arg(shown) + why;
+    return result;
+  };
+  const QString rules = QStringLiteral("escriba \".\" solo entre los miles y \",\" antes de los decimales");
+
+  bool negative = false;
+  if (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) {
+    negative = s[0] == QLatin1Char('-');
+    s.remove(0, 1);
+  }
+  for (QChar c : s) {
+    const bool digit = c.unicode() >= '0' && c.unicode() <= '9';
+    if (!digit && c != QLatin1Char('.') && c != QLatin1Char(',')) return refuse(rules);
+  }
+  if (s.count(QLatin1Char(',')) > 1) return refuse(rules);
+
+  QString whole_part = s.section(QLatin1Char(','), 0, 0);
+  QString decimal_part = s.contains(QLatin1Char(',')) ? s.section(QLatin1Char(','), 1) : QString();
+  if (decimal_part.contains(QLatin1Char('.'))) return refuse(rules);
+
+  // Whether the points of `part` all stand between thousands: 1 to 3 digits
+  // (not a lone leading zero group) before the first, exactly 3 after each.
+  auto thousands = [](const QString& part) {
+    const QStringList groups = part.split(QLatin1Char('.'));
+    if (groups.size() < 2) return true;
+    if (groups[0].isEmpty() || groups[0].size() > 3 || groups[0].startsWith(QLatin1Char('0'))) return false;
+    for (int i = 1; i < groups.size(); ++i)
+      if (groups[i].size() != 3) return false;
+    return true;
+  };
+  if (whole_part.contains(QLatin1Char('.'))) {
+    if (thousands(whole_part)) {
+      whole_part.remove(QLatin1Char('.'));
+    } else if (!s.contains(QLatin1Char(',')) && whole_part.count(QLatin1Char('.')) == 1) {
+      // The only "." cannot be a thousands point: it is the decimal sign.
+      decimal_part = whole_part.section(QLatin1Char('.'), 1);
+      whole_part = whole_part.section(QLatin1Char('.'), 0, 0);
     } else {
-      return std::nullopt;
+      return refuse(rules);
     }
   }
-  if (whole_digits + decimals == 0) return std::nullopt;
-  if (decimals > mask.decimals) return std::nullopt;
+  if (whole_part.isEmpty() && decimal_part.isEmpty()) return refuse(rules);
+  if (decimal_part.size() > mask.decimals) {
+    return refuse(mask.decimals == 0 ? QStringLiteral("no admite decimales")
+                                     : QStringLiteral("admite como mucho %1 decimales").arg(mask.decimals));
+  }
   // Leading zeros do not count against the mask's digits.
-  QString whole = plain.section(QLatin1Char('.'), 0, 0);
-  whole.remove(QLatin1Char('-'));
-  while (whole.size() > 1 && whole[0] == QLatin1Char('0')) whole.remove(0, 1);
-  if (whole.size() > mask.integer_digits) return std::nullopt;
-  return Decimal::Parse(plain.toStdString());
+  QString significant = whole_part;
+  while (significant.size() > 1 && significant.startsWith(QLatin1Char('0'))) significant.remove(0, 1);
+  if (significant.size() > mask.integer_digits) {
+    return refuse(QStringLiteral("admite como mucho %1 cifras enteras").arg(mask.integer_digits));
+  }
+  QString plain = (negative ? QStringLiteral("-") : QString()) + (whole_part.isEmpty() ? QStringLiteral("0") : whole_part);
+  if (!decimal_part.isEmpty()) plain += QLatin1Char('.') + decimal_part;
+  result.value = Decimal::Parse(plain.toStdString());
+  if (!result.value) return refuse(rules);
+  return result;
+}
+
+std::optional<Decimal> MaskedAmountValue(const QString& text, const AmountMask& mask) {
+  return ReadTypedAmount(text, mask).value;
 }
 
 }  // namespace tolmo::reports

@@ -50,10 +50,23 @@ struct AmountMask {
 // stars, as the box cannot display it.
 QString MaskedAmountText(Decimal value, const AmountMask& mask);
 
-// The value typed into an amount box: blanks ignored, an optional sign, the
-// digits with optional thousands points, and "," before at most the mask's
-// decimals. An empty text is 0. nullopt for anything else or for more integer
-// digits than the mask holds.
+// An amount typed by the user, read the Spanish way without guessing: blanks
+// ignored, an optional sign, "," before the decimals and "." between
+// thousands. A "." is read as a thousands point only where it can be one
+// (one to three digits before the first, exactly three after each, no comma
+// needed); a single "." that cannot be one is the decimal sign ("10.50",
+// "1210.5"); anything else ("1.2.3", "1,2.5") is refused. An empty text is 0.
+// More decimals than the mask holds, or more integer digits, are refused
+// rather than rounded or cut.
+struct TypedAmount {
+  std::optional<Decimal> value;  // set when the text was read
+  QString error;                 // otherwise, the message for the user (Spanish)
+
+  bool ok() const { return value.has_value(); }
+};
+TypedAmount ReadTypedAmount(const QString& text, const AmountMask& mask);
+
+// The value of ReadTypedAmount; nullopt when it refuses the text.
 std::optional<Decimal> MaskedAmountValue(const QString& text, const AmountMask& mask);
 
 }  // namespace tolmo::reports

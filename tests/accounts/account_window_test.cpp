@@ -167,6 +167,28 @@ TEST_F(AccountWindowTest, TypingTheShortFormOfAnExistingAccountLoadsItForEditing
   EXPECT_EQ(Box("T_Grupo")->text(), " ");
 }
 
+TEST_F(AccountWindowTest, AMistypedCodeCanBeTypedAgainAndTheGroupFollowsTheTyping) {
+  window->New();
+  // The group shows while the code is typed, before leaving the box.
+  Box("T_CodCta")->setText("430.1");
+  EXPECT_EQ(Box("T_Grupo")->text(), "4300 Clientes (euros)");
+  Box("T_CodCta")->setText("43");
+  EXPECT_EQ(Box("T_Grupo")->text(), "");
+  // A code that is no account keeps the box open for another try.
+  TypeCode("4300011");
+  EXPECT_TRUE(window->editing());
+  EXPECT_TRUE(Box("T_CodCta")->isEnabled());
+  TypeCode("430.1");
+  EXPECT_EQ(Box("T_Nombre")->text(), "TALLERES GARCIA SL");
+  EXPECT_FALSE(Box("T_CodCta")->isEnabled());
+  // A new complete code stays open too, and shows its group.
+  window->Cancel();
+  window->New();
+  TypeCode("43000099");
+  EXPECT_TRUE(Box("T_CodCta")->isEnabled());
+  EXPECT_EQ(Box("T_Grupo")->text(), "4300 Clientes (euros)");
+}
+
 TEST_F(AccountWindowTest, SavingRefusesIncompleteCodesAndStoresANewAccount) {
   window->New();
   TypeCode("4300001");
@@ -346,8 +368,12 @@ TEST_F(AccountWindowTest, ToolsAndTheWindowsOfLaterParts) {
 
   LedgerRequest ledger;
   AddressRequest address;
-  SetLedgerOpener([&](const LedgerRequest& r, QWidget*) { ledger = r; });
-  SetAddressPrinter([&](const AddressRequest& r, QWidget*) { address = r; });
+  ui::WindowServices services;
+  services.open_ledger = [&](const LedgerRequest& r, QWidget*) { ledger = r; };
+  services.print_address = [&](const AddressRequest& r, QWidget*) { address = r; };
+  window = std::make_unique<WinCueDat1>(session, services);
+  Box("T_CodCta")->setText("43000001");
+  window->CodeLeft();
   {
     core::Table& registry = company.Open("EMPRESA");
     ASSERT_TRUE(registry.Append());
@@ -364,8 +390,6 @@ TEST_F(AccountWindowTest, ToolsAndTheWindowsOfLaterParts) {
   }
   window->Ledger();
   window->PrintAddress();
-  SetLedgerOpener(nullptr);
-  SetAddressPrinter(nullptr);
   EXPECT_EQ(ledger.code, "43000001");
   EXPECT_EQ(ledger.first_day, QDate(2010, 1, 1));
   EXPECT_EQ(ledger.last_day, QDate(2010, 12, 31));
@@ -394,9 +418,9 @@ TEST_F(AccountWindowTest, AClosedYearAsksFirst) {
   session.EJERCERRADO = 1;
   dialogs.ExpectQuestion(QString::fromUtf8("EL EJERCICIO ESTA CERRADO\n¿Desea continuar?"), false)
       .Title(QString::fromUtf8("¡ATENCION!"));
-  EXPECT_EQ(CUEDAT(session, nullptr), nullptr);
+  EXPECT_EQ(CUEDAT(session, {}, nullptr), nullptr);
   dialogs.ExpectQuestion(TextMatch::Containing("CERRADO"), true);
-  std::unique_ptr<QWidget> opened(CUEDAT(session, nullptr));
+  std::unique_ptr<QWidget> opened(CUEDAT(session, {}, nullptr));
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(opened->objectName(), "WinCueDat1");
 }

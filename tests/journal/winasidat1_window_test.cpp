@@ -138,7 +138,9 @@ class EditorTest : public ::testing::Test {
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();  // the delegate commits on a queued call
+    // The delegate commits on a queued call; a refusal is said after it.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
   }
   void TypeNumber(const QString& number) {
     QLineEdit* asiento = Box("T_Asiento");
@@ -266,7 +268,9 @@ TEST_F(EditorTest, AccountCellTakesTheShortFormAndRevertsOnAnUnknownCode) {
   EXPECT_EQ(Cell(0, Col::kDescripcion), "Cliente Uno");
   EXPECT_EQ(Box("T_CodCta")->text(), "43000001");
   EXPECT_EQ(Box("T_NomCta")->text(), "Cliente Uno");
+  dialogs.ExpectMessage(MessageKind::kStop, "La cuenta 4399 no existe");
   Type(0, Col::kCuenta, "4399");
+  EXPECT_EQ(dialogs.pending(), 0);
   EXPECT_EQ(Cell(0, Col::kCuenta), "43000001");
   EXPECT_EQ(Cell(0, Col::kDescripcion), "Cliente Uno");
 }
@@ -541,22 +545,157 @@ TEST_F(EditorTest, AccountSearchFillsTheRowFromThePicker) {
   // "Mayor" opens the ledger of that account over the fiscal year.
   dialogs.ExpectMessage(MessageKind::kInfo, "El mayor de subcuentas no esta disponible");
   Click("Bt_Mayor");
-  std::vector<std::tuple<int64_t, QDate, QDate, int>> opened;
-  SetLedgerOpener([&](int64_t code, const QDate& from, const QDate& to, int company) {
-    opened.emplace_back(code, from, to, company);
-  });
+}
+
+TEST_F(EditorTest, MayorOpensTheLedgerOfTheServices) {
+  std::vector<ui::LedgerRequest> opened;
+  ui::WindowServices services;
+  services.open_ledger = [&](const ui::LedgerRequest& r, QWidget*) { opened.push_back(r); };
+  window = std::make_unique<WinAsiDat1>(session, ws, services);
+  window->show();
+  Post(JournalTable::kApuntes, 2, QDate(2024, 2, 1), {{70000001, "Venta", {}, A("8")}});
+  TypeNumber("2");
   Click("Bt_Mayor");
-  SetLedgerOpener(nullptr);
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], std::make_tuple(int64_t{70000001}, QDate(2024, 1, 1), QDate(2024, 12, 31), 1));
+  EXPECT_EQ(opened[0].code, "70000001");
+  EXPECT_EQ(opened[0].first_day, QDate(2024, 1, 1));
+  EXPECT_EQ(opened[0].last_day, QDate(2024, 12, 31));
+  EXPECT_EQ(opened[0].company, 1);
+  EXPECT_EQ(opened[0].program_folder, program);
+}
+
+// The user's keys go wherever the focus is, one at a time.
+void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_TRUE(target) << "nothing has the focus";
+  QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+}
+void Keys(const QString& text) {
+  for (QChar c : text) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_TRUE(target);
+    QTest::keyClick(target, c.toLatin1());
+  }
+}
+
+TEST_F(EditorTest, AWholeEntryTypedWithTheKeyboardAlone) {
+  Post(JournalTable::kApuntes, 2, QDate(2024, 3, 1), {{57000001, "Apertura caja", A("1"), {}}});
+  Open();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto* date = window->findChild<QDateEdit*>("D_FecApu");
+  QTableWidget* grid = Grid();
+  auto focus_in_grid = [&](int row, int column) {
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_TRUE(f == grid || (f != nullptr && grid->isAncestorOf(f))) << (f ? f->metaObject()->className() : "none");
+    EXPECT_EQ(grid->currentRow(), row);
+    EXPECT_EQ(grid->currentColumn(), column);
+  };
+  // The open cell editor, when one is.
+  auto editor = [&]() -> QLineEdit* { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+
+  Button("Bt_Nuevo")->setFocus();
+  Press(Qt::Key_Space);
+  ASSERT_TRUE(window->editing());
+  EXPECT_EQ(QApplication::focusWidget(), date);
+
+  // From the date to the first row's account.
+  Press(Qt::Key_Tab);
+  ASSERT_EQ(grid->rowCount(), 1);
+  focus_in_grid(0, Col::kCuenta);
+  Keys("570.1");
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(Cell(0, Col::kCuenta), "57000001");
+  EXPECT_EQ(Cell(0, Col::kDescripcion), "Caja");
+  focus_in_grid(0, Col::kApunte);  // "Descripcion" is skipped
+  ASSERT_TRUE(editor());
+  EXPECT_EQ(editor()->selectedText(), "Apertura caja");  // the journal's last text, replaced by typing
+  Keys("Cobro fra. 8");
+  Press(Qt::Key_Tab);
+  focus_in_grid(0, Col::kDebe);
+  Keys("121.5");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(CellAmount(0, Col::kDebe), A("121.5"));
+  focus_in_grid(0, Col::kHaber);
+
+  // The keypad "+" adds the balancing row and goes to its account.
+  Press(Qt::Key_Plus, Qt::KeypadModifier);
+  ASSERT_EQ(grid->rowCount(), 2);
+  focus_in_grid(1, Col::kCuenta);
+  EXPECT_EQ(CellAmount(1, Col::kHaber), A("121.5"));
+  Keys("430.1");
+  Press(Qt::Key_Return);
+  focus_in_grid(1, Col::kApunte);
+  ASSERT_TRUE(editor());
+  EXPECT_EQ(editor()->selectedText(), "Cobro fra. 8");
+  Press(Qt::Key_Return);
+  focus_in_grid(1, Col::kDebe);
+  Press(Qt::Key_Enter, Qt::KeypadModifier);
+  focus_in_grid(1, Col::kHaber);
+  ASSERT_TRUE(editor());
+  EXPECT_EQ(editor()->selectedText(), "121,50");  // the proposed amount, ready to be typed over
+  EXPECT_TRUE(window->difference().IsZero());
+
+  // Saving by its shortcut, which the button's tooltip names.
+  EXPECT_TRUE(Button("Bt_Guardar")->toolTip().contains("Ctrl+S"));
+  dialogs.ExpectMessage(MessageKind::kInfo, "Los datos han sido guardados");
+  Press(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(window->editing());
+  const auto lines = Stored(JournalTable::kApuntes, 3);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].line.account, 57000001);
+  EXPECT_EQ(lines[0].line.text, "Cobro fra. 8");
+  EXPECT_EQ(lines[0].line.debit, A("121.5"));
+  EXPECT_EQ(lines[1].line.account, 43000001);
+  EXPECT_EQ(lines[1].line.credit, A("121.5"));
+}
+
+TEST_F(EditorTest, AmountsTypedInTheGridAreReadAsMeant) {
+  Open();
+  Click("Bt_Nuevo");
+  Click("Bt_LineaNueva");
+  const std::pair<const char*, const char*> cases[] = {
+      {"10.50", "10.5"}, {"1210.5", "1210.5"}, {"1.210", "1210"}, {"1.210,50", "1210.5"}, {"-5", "-5"}};
+  for (const auto& [typed, value] : cases) {
+    SCOPED_TRACE(typed);
+    Type(0, Col::kDebe, typed);
+    EXPECT_EQ(CellAmount(0, Col::kDebe), A(value));
+  }
+  // Refused with a message; the cell keeps what it had.
+  dialogs.ExpectMessage(MessageKind::kStop, TextMatch::Containing("El importe \"1.2.3\" no es valido")).Title("error");
+  Type(0, Col::kDebe, "1.2.3");
+  EXPECT_EQ(dialogs.pending(), 0);
+  EXPECT_EQ(CellAmount(0, Col::kDebe), A("-5"));
+}
+
+TEST_F(EditorTest, BuscarWithoutANumberOpensTheBrowseOnTheLastEntry) {
+  Post(JournalTable::kApuntes, 4, QDate(2024, 5, 1), {{57000001, "Cuatro", A("1"), {}}});
+  Post(JournalTable::kApuntes, 5, QDate(2024, 5, 2), {{57000001, "Cinco", A("2"), {}}});
+  Open();
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* browse = qobject_cast<WinBRasi1*>(top);
+      if (browse == nullptr || !browse->isVisible()) continue;
+      seen = true;
+      EXPECT_EQ(browse->SelectedEntry(), 5);
+      QTest::keyClick(browse->browse(), Qt::Key_Return);
+    }
+  });
+  Click("Bt_Buscar");
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Box("T_Asiento")->text(), "5");
+  ASSERT_EQ(Grid()->rowCount(), 1);
 }
 
 TEST_F(EditorTest, ClosedYearAsksBeforeOpening) {
   session.EJERCERRADO = 1;
   dialogs.ExpectQuestion("EL EJERCICIO ESTA CERRADO\n¿Desea continuar?", false).Title("¡ATENCION!");
-  EXPECT_EQ(ASIDAT(session, ws, nullptr), nullptr);
+  EXPECT_EQ(ASIDAT(session, ws, {}, nullptr), nullptr);
   dialogs.ExpectQuestion("EL EJERCICIO ESTA CERRADO\n¿Desea continuar?", true);
-  std::unique_ptr<QWidget> opened(ASIDAT(session, ws, nullptr));
+  std::unique_ptr<QWidget> opened(ASIDAT(session, ws, {}, nullptr));
   ASSERT_TRUE(opened);
   EXPECT_EQ(opened->objectName(), "WinAsiDat1");
 }

@@ -233,7 +233,7 @@ TEST_F(EntryWindowsTest, TypedNumberMovesTheBrowseAndTheChoiceGoesToTheCaller) {
     EXPECT_EQ(w->SelectedEntry(), 2);
     QTest::keyClick(w->browse(), Qt::Key_Return);
   });
-  EXPECT_EQ(BR_ASI1(session, 4, &caller, "T_Asiento"), std::optional<int64_t>(2));
+  EXPECT_EQ(BR_ASI1(session, {}, 4, &caller, "T_Asiento"), std::optional<int64_t>(2));
   EXPECT_TRUE(seen);
   EXPECT_EQ(box->text(), "2");
 
@@ -241,34 +241,37 @@ TEST_F(EntryWindowsTest, TypedNumberMovesTheBrowseAndTheChoiceGoesToTheCaller) {
   box->setText("4");
   seen = false;
   WhenShown<WinBRasi1>(&seen, [](WinBRasi1* w) { w->reject(); });
-  EXPECT_EQ(BR_ASI1(session, 3, &caller, "T_Asiento"), std::nullopt);
+  EXPECT_EQ(BR_ASI1(session, {}, 3, &caller, "T_Asiento"), std::nullopt);
   EXPECT_TRUE(seen);
   EXPECT_EQ(box->text(), "4");
 }
 
 TEST_F(EntryWindowsTest, BrowseCopiesTheLineTextAndHandsDuplicationOn) {
-  WinBRasi1 w(company, "APUNTES", 3);
-  dialogs.ExpectMessage(MessageKind::kInfo, "Descuadre").Title("Texto del portapapeles");
-  EXPECT_EQ(w.CopyDescription(), "Descuadre");
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "Descuadre");
+  {
+    WinBRasi1 w(company, "APUNTES", 3);
+    dialogs.ExpectMessage(MessageKind::kInfo, "Descuadre").Title("Texto del portapapeles");
+    EXPECT_EQ(w.CopyDescription(), "Descuadre");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Descuadre");
 
-  dialogs.ExpectMessage(MessageKind::kInfo, "La duplicacion de asientos no esta disponible");
-  w.DuplicateEntry();
+    dialogs.ExpectMessage(MessageKind::kInfo, "La duplicacion de asientos no esta disponible");
+    w.DuplicateEntry();
+  }
 
   std::vector<std::tuple<QString, int64_t, int>> calls;
-  SetEntryDuplicator([&](const QString& folder, int64_t number, int company_number) -> int64_t {
+  ui::WindowServices services;
+  services.duplicate_entry = [&](const QString& folder, int64_t number, int company_number) -> int64_t {
     calls.emplace_back(folder, number, company_number);
     if (calls.size() > 1) return 0;  // the user left without duplicating
     Post(JournalTable::kApuntes, 5, QDate(2024, 1, 13), {{57000001, "Copia", A("10"), {}}});
     return 5;
-  });
+  };
+  WinBRasi1 w(company, "APUNTES", 3, services);
   w.DuplicateEntry();
   EXPECT_EQ(w.SelectedEntry(), 5);
   EXPECT_EQ(w.browse()->model()->rowCount(), 5);
   w.GoToEntry(2);
   w.DuplicateEntry();
   EXPECT_EQ(w.SelectedEntry(), 2);
-  SetEntryDuplicator(nullptr);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], std::make_tuple(company, int64_t{3}, 0));
 }

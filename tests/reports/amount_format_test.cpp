@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "reports/amount_edit.h"
 #include "reports/amount_format.h"
 #include "reports/column_letters.h"
 #include "reports_test_support.h"
+#include "ui/scripted_dialogs.h"
+#include "ui/ui_test_app.h"
 
 namespace tolmo::reports {
 namespace {
@@ -94,6 +98,69 @@ TEST(AmountMaskTest, ShowsAndReadsTheEuropeanForm) {
   EXPECT_FALSE(MaskedAmountValue(QStringLiteral("1,234"), mask));        // 3 decimals
   EXPECT_FALSE(MaskedAmountValue(QStringLiteral("1,2,3"), mask));
   EXPECT_FALSE(MaskedAmountValue(QStringLiteral("12a"), mask));
+}
+
+TEST(TypedAmountTest, PointsAreThousandsOnlyWhereTheyCanBe) {
+  const AmountMask mask = AmountMask::Standard();
+  struct Case {
+    const char* typed;
+    const char* value;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"10.50", "10.5"},          {"1210.5", "1210.5"},       {"1.210", "1210"},
+      {"1.210,50", "1210.5"},     {"-5", "-5"},               {"+5", "5"},
+      {"1.234.567", "1234567"},   {"1.234.567,8", "1234567.8"}, {"12.", "12"},
+      {".5", "0.5"},              {",5", "0.5"},              {" 1 234,5 ", "1234.5"},
+      {"0,01", "0.01"},           {"", "0"},
+      {"1.2.3", nullptr},         {"1.2,5", nullptr},         {"1,210.50", nullptr},
+      {"1,2,3", nullptr},         {"0.125", nullptr},         {"1234.567", nullptr},
+      {"1.21", "1.21"},           {"1.2345", nullptr},        {"12.345.67", nullptr},
+      {"-", nullptr},             {",", nullptr},             {"12a", nullptr},
+      {"12345678901", nullptr},   {"10,505", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const TypedAmount read = ReadTypedAmount(QString::fromUtf8(c.typed), mask);
+    if (c.value == nullptr) {
+      EXPECT_FALSE(read.ok());
+      EXPECT_TRUE(read.error.startsWith(QStringLiteral("El importe \"%1\" no es valido").arg(QString::fromUtf8(c.typed).remove(' '))))
+          << read.error.toStdString();
+    } else {
+      ASSERT_TRUE(read.ok()) << read.error.toStdString();
+      EXPECT_EQ(*read.value, D(c.value));
+    }
+  }
+  EXPECT_TRUE(ReadTypedAmount(QStringLiteral("1.2.3"), mask).error.contains(QStringLiteral("solo entre los miles")));
+  EXPECT_TRUE(ReadTypedAmount(QStringLiteral("10,505"), mask).error.contains(QStringLiteral("2 decimales")));
+  // A mask without decimals takes no decimal part.
+  EXPECT_FALSE(ReadTypedAmount(QStringLiteral("10.5"), AmountMask::Parse(QStringLiteral("9,999,999"))).ok());
+  EXPECT_EQ(ReadTypedAmount(QStringLiteral("10.500"), AmountMask::Parse(QStringLiteral("9,999,999"))).value,
+            D("10500"));
+}
+
+TEST(TypedAmountTest, TheBoxRefusesWithAMessageAndTheKeypadTypesTheComma) {
+  tolmo::test::UiApp();
+  ui::ScriptedDialogs dialogs;
+  ui::ScopedDialogs installed(dialogs);
+  dialogs.OnFailure([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+  AmountEdit edit;
+  edit.clear();
+  QTest::keyClicks(&edit, "12");
+  QTest::keyClick(&edit, Qt::Key_Period, Qt::KeypadModifier);
+  QTest::keyClicks(&edit, "5");
+  EXPECT_EQ(edit.text(), "12,5");
+  QTest::keyClick(&edit, Qt::Key_Return);
+  EXPECT_EQ(edit.text(), "12,50");
+  EXPECT_EQ(edit.value(), D("12.5"));
+
+  edit.clear();
+  QTest::keyClicks(&edit, "1.2.3");
+  dialogs.ExpectMessage(ui::MessageKind::kStop, ui::TextMatch::Containing("El importe \"1.2.3\" no es valido"))
+      .Title("error");
+  QTest::keyClick(&edit, Qt::Key_Return);
+  EXPECT_EQ(dialogs.pending(), 0);
+  EXPECT_EQ(edit.text(), "1.2.3");  // left for the user to put right
+  EXPECT_EQ(edit.value(), D("0"));
 }
 
 TEST(AmountMaskTest, BoxAndGridColumnKeepExactValues) {

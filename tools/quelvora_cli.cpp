@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "accounts/account_master.h"
+#include "cli_listados.h"
 #include "core/company_registry.h"
 #include "core/workspace.h"
 #include "journal/entry_csv.h"
@@ -252,6 +253,11 @@ int Run(const QStringList& args) {
 
   if (rest.size() == 3 && rest[0] == QLatin1String("asientos") && rest[1] == QLatin1String("importar"))
     return ImportEntries(ws, *company, rest[2]);
+
+  // The listings: mayor, sumas-saldos, sumas-saldos-cuenta, libro-mayor.
+  if (const auto status = tolmo::cli::RunListingCommand(
+          ws, {company->program_folder, company->folder, company->number}, rest))
+    return *status;
 
   if (rest[0] == QLatin1String("sumas-saldos")) {
     std::optional<QDate> from, to;

@@ -276,6 +276,7 @@ WinBRext1b::WinBRext1b(const core::Session& session, const LedgerHeader& header,
   fields->addWidget(ReadOnlyBox(this, "D_Fec1", DateText(header.first)), 2, 1);
   fields->addWidget(new QLabel(QStringLiteral("Hasta la Fecha"), this), 2, 2);
   fields->addWidget(ReadOnlyBox(this, "D_Fec2", DateText(header.last)), 2, 3);
+  fields->setColumnStretch(1, 1);
   fields->setColumnStretch(3, 1);
 
   grid_ = new QTableWidget(static_cast<int>(rows_.size()), 8, this);

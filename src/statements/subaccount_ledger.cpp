@@ -18,6 +18,7 @@ constexpr int kFirstEuroYear = 2002;
 constexpr int64_t kPesetasPerEuroThousandths = 166386;
 constexpr const char* kLedgerAlias = "MAYOR_EXT";
 constexpr const char* kPackageRegistryAlias = "MAYOR_EMP";
+constexpr int kAccountOrder = 2;  // APUNTES by code, date and entry
 
 // Half away from zero.
 int64_t DivideRounded(__int128 n, __int128 d) {
@@ -74,53 +75,76 @@ void Report(const LedgerProgress& progress, int year, uint32_t done, uint32_t to
   }
 }
 
-// This program's journal of year `year`.
+// The line at the table's current record, for this program's journals.
+struct OwnFields {
+  const QString nasi = QStringLiteral("NASI"), fecha = QStringLiteral("FECHA"), codcta = QStringLiteral("CODCTA"),
+                debe = QStringLiteral("DEBE"), haber = QStringLiteral("HABER"), nomapu = QStringLiteral("NOMAPU");
+};
+
+// One line of the account: to the opening row or to the rows.
+void TakeOwnLine(const core::Table& t, const OwnFields& f, const LedgerQuery& q, int year, const QString& company,
+                 LedgerRow* opening, std::vector<LedgerRow>* rows) {
+  const QDate date = t.Date(f.fecha);
+  if (q.last.isValid() && date.isValid() && date > q.last) return;
+  const int line_year = date.isValid() ? date.year() : year;
+  const Amount debit = ToSessionCurrency(t.Number(f.debe), line_year, q.session_year);
+  const Amount credit = ToSessionCurrency(t.Number(f.haber), line_year, q.session_year);
+  const int64_t entry = t.Integer(f.nasi);
+  if (entry == kOpeningEntry) {
+    if (year == q.first.year()) {
+      opening->debit += debit;
+      opening->credit += credit;
+    }
+    return;
+  }
+  if (!date.isValid() || date < q.first) {
+    opening->debit += debit;
+    opening->credit += credit;
+    return;
+  }
+  LedgerRow r;
+  r.entry = entry;
+  r.date = date;
+  r.code = q.code;
+  r.text = t.Text(f.nomapu);
+  r.debit = debit;
+  r.credit = credit;
+  r.company = company;
+  rows->push_back(std::move(r));
+}
+
+// This program's journal of year `year`. The account's lines are read
+// through the journal's index by account (code, date, entry; equal keys in
+// record order), which gives the same lines as a pass over the whole table
+// at a fraction of the reading; a journal whose index lacks that tag is read
+// from end to end.
 void ReadOwnYear(core::Workspace& ws, const LedgerQuery& q, int year, LedgerRow* opening,
                  std::vector<LedgerRow>* rows, const LedgerProgress& progress) {
   const core::CompanyFolderResult found =
       core::BUSRUTAEMP(ws, q.company_folder, q.company_number, year, QString::fromLatin1(core::kKindQuelvora));
   if (!found.found() || !HasTable(found.folder, "APUNTES")) return;
   YearTables scope(ws);
-  core::Table* t = ws.ABRIRDBF(QStringLiteral("APUNTES"), QStringLiteral("SIN_INDICE"),
-                               QString::fromLatin1(kLedgerAlias), QStringLiteral("shared"), found.folder);
+  core::Table* t = ws.ABRIRDBF(QStringLiteral("APUNTES"), QString(), QString::fromLatin1(kLedgerAlias),
+                               QStringLiteral("shared"), found.folder, 0);
   if (t == nullptr) return;
   const QString company = found.number.trimmed();
+  const OwnFields f;
+  int last_percent = -1;
+  if (t->SetOrder(kAccountOrder)) {
+    if (t->Seek(QStringLiteral("%1").arg(q.code, 8))) {
+      for (; !t->eof() && t->Integer(f.codcta) == q.code; t->Skip())
+        if (!t->deleted()) TakeOwnLine(*t, f, q, year, company, opening, rows);
+    }
+    Report(progress, year, 1, 1, &last_percent);
+    return;
+  }
+  t->SetOrder(0);
   const uint32_t total = t->RecordCount();
   uint32_t done = 0;
-  int last_percent = -1;
-  const QString kNasi = QStringLiteral("NASI"), kFecha = QStringLiteral("FECHA"),
-                kCodcta = QStringLiteral("CODCTA"), kDebe = QStringLiteral("DEBE"),
-                kHaber = QStringLiteral("HABER"), kNomapu = QStringLiteral("NOMAPU");
   for (t->GoTop(); !t->eof(); t->Skip()) {
     Report(progress, year, ++done, total, &last_percent);
-    if (t->deleted() || t->Integer(kCodcta) != q.code) continue;
-    const QDate date = t->Date(kFecha);
-    if (q.last.isValid() && date.isValid() && date > q.last) continue;
-    const int line_year = date.isValid() ? date.year() : year;
-    const Amount debit = ToSessionCurrency(t->Number(kDebe), line_year, q.session_year);
-    const Amount credit = ToSessionCurrency(t->Number(kHaber), line_year, q.session_year);
-    const int64_t entry = t->Integer(kNasi);
-    if (entry == kOpeningEntry) {
-      if (year == q.first.year()) {
-        opening->debit += debit;
-        opening->credit += credit;
-      }
-      continue;
-    }
-    if (!date.isValid() || date < q.first) {
-      opening->debit += debit;
-      opening->credit += credit;
-      continue;
-    }
-    LedgerRow r;
-    r.entry = entry;
-    r.date = date;
-    r.code = q.code;
-    r.text = t->Text(kNomapu);
-    r.debit = debit;
-    r.credit = credit;
-    r.company = company;
-    rows->push_back(std::move(r));
+    if (t->deleted() || t->Integer(f.codcta) != q.code) continue;
+    TakeOwnLine(*t, f, q, year, company, opening, rows);
   }
 }
 

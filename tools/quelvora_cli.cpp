@@ -47,6 +47,7 @@
 #include "cli_common.h"
 #include "cli_cuentas.h"
 #include "cli_empresa.h"
+#include "cli_listados.h"
 #include "core/catalogue.h"
 #include "core/company_registry.h"
 #include "core/regeneration.h"
@@ -83,18 +84,17 @@ void Out(const QString& text) {
 
 const char* const kEntriesUsage =
     "  quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv [--fuera-de-ejercicio]\n";
-const char* const kTotalsUsage =
-    "  quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde dd-mm-aaaa --hasta dd-mm-aaaa"
-    " [--nivel 1-8] [--cierre]\n";
 
-// The usage of one command ("empresa", "cuentas", "asientos", "sumas-saldos"),
+// The usage of one command ("empresa", "cuentas", "asientos", a listing),
 // or of all of them.
 QString UsageText(const QString& command = QString()) {
   QString lines;
   if (command.isEmpty() || command == QLatin1String("empresa")) lines += QString::fromLatin1(tolmo::cli::kCompanyUsage);
   if (command.isEmpty() || command == QLatin1String("cuentas")) lines += QString::fromLatin1(tolmo::cli::kAccountsUsage);
   if (command.isEmpty() || command == QLatin1String("asientos")) lines += QString::fromLatin1(kEntriesUsage);
-  if (command.isEmpty() || command == QLatin1String("sumas-saldos")) lines += QString::fromLatin1(kTotalsUsage);
+  if (command.isEmpty() || command == QLatin1String("mayor") || command == QLatin1String("sumas-saldos") ||
+      command == QLatin1String("sumas-saldos-cuenta") || command == QLatin1String("libro-mayor"))
+    lines += tolmo::cli::ListingUsage() + QLatin1Char('\n');
   if (lines.isEmpty()) return UsageText();
   QString text = QStringLiteral("Uso:\n") + lines;
   if (command.isEmpty()) text += QStringLiteral("  quelvora-cli --help\n");
@@ -317,53 +317,6 @@ int ImportEntries(Workspace& ws, const Company& company, const QString& path, bo
   return status;
 }
 
-// --- Sums and balances ------------------------------------------------------------
-
-QString CsvField(const QString& text) {
-  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-    return text;
-  QString quoted = text;
-  quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QString CsvAmount(const Amount& a) { return QString::fromStdString(a.ToString(2)); }
-
-int SumsAndBalances(Workspace& ws, const Company& company, const QDate& from, const QDate& to, int level,
-                    bool closing) {
-  // Only the work table FINTOLC is written here, and it is deleted at exit:
-  // nothing needs flushing to disk. (Completing a posting left unfinished
-  // flushes what it writes in a scope of its own.)
-  tolmo::storage::SyncScope read_only;
-  journal::PeriodTotalsRequest request;
-  request.folder = company.folder;
-  int64_t divisor = 1;
-  for (int i = level; i < 8; ++i) divisor *= 10;
-  request.divisor = divisor;
-  request.from_code = 0;
-  request.to_code = 99999999 / divisor;  // "99999999" cut to the level's digits
-  request.from_date = from;
-  request.to_date = to;
-  request.mode = closing ? journal::PeriodMode::kWithYearEnd : journal::PeriodMode::kJournal;
-  const journal::PeriodTotalsResult r = journal::FIC_CIERRE(ws, request);
-  if (!r.ok) {
-    Err(r.message);
-    ws.CLOSETABLES();
-    read_only.Forget();
-    return kExitUsage;
-  }
-  Out(QStringLiteral("Codigo,Descripcion,Saldo inicial,Debe,Haber,Saldo"));
-  for (const journal::PeriodTotalsRow& row : r.rows)
-    Out(QStringList{QString::number(row.code), CsvField(row.name), CsvAmount(row.brought_forward),
-                    CsvAmount(row.debit), CsvAmount(row.credit), CsvAmount(row.balance())}
-            .join(QLatin1Char(',')));
-  Out(tolmo::cli::TotalsLine(r.rows));
-  ws.Close(QStringLiteral("FINTOLC"));
-  ws.CLOSETABLES();
-  read_only.Forget();
-  return kExitOk;
-}
-
 int Run(const QStringList& args) {
   QString program_folder, company_text;
   QStringList rest;
@@ -426,33 +379,17 @@ int Run(const QStringList& args) {
     if (files.size() == 1) return ImportEntries(ws, *company, files[0], outside_year);
   }
 
-  if (rest[0] == QLatin1String("sumas-saldos")) {
-    std::optional<QDate> from, to;
-    int level = 8;
-    bool closing = false;
-    for (qsizetype i = 1; i < rest.size(); ++i) {
-      const QString& a = rest.at(i);
-      if (a == QLatin1String("--cierre")) {
-        closing = true;
-        continue;
-      }
-      if (i + 1 >= rest.size()) return Usage(QStringLiteral("Falta el valor de ") + a, command);
-      const QString value = rest.at(++i);
-      if (a == QLatin1String("--desde") || a == QLatin1String("--hasta")) {
-        const auto d = journal::ParseCsvDate(value);
-        if (!d) return Usage(QStringLiteral("La fecha \"%1\" no es valida (dd-mm-aaaa)").arg(value), command);
-        (a == QLatin1String("--desde") ? from : to) = d;
-      } else if (a == QLatin1String("--nivel")) {
-        bool ok = false;
-        level = value.toInt(&ok);
-        if (!ok || level < 1 || level > 8) return Usage(QStringLiteral("--nivel debe ser de 1 a 8"), command);
-      } else {
-        return Usage(QStringLiteral("Opcion desconocida: ") + a, command);
-      }
-    }
-    if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta"), command);
-    return SumsAndBalances(ws, *company, *from, *to, level, closing);
+  // The listings: mayor, sumas-saldos, sumas-saldos-cuenta, libro-mayor. They
+  // write only work tables that are deleted at exit, so nothing of theirs
+  // needs flushing to disk.
+  {
+    tolmo::storage::SyncScope read_only;
+    const auto status = tolmo::cli::RunListingCommand(
+        ws, {company->program_folder, company->folder, company->number}, rest);
+    read_only.Forget();
+    if (status) return *status;
   }
+
   return Usage(QStringLiteral("Orden desconocida: ") + rest.join(QLatin1Char(' ')), command);
 }
 

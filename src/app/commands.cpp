@@ -8,6 +8,9 @@
 #include "core/program_info.h"
 #include "core/session.h"
 #include "journal/winasidat1_window.h"
+#include "statements/ledger_book_window.h"
+#include "statements/subaccount_ledger_window.h"
+#include "statements/trial_balance_window.h"
 #include "ui/regfic_window.h"
 #include "ui/winbremp1_window.h"
 #include "ui/winempsel1_window.h"
@@ -93,10 +96,19 @@ std::vector<MenuCommand> BuildTable() {
       Item("Asientos", "Contabilizar nominas", "NOMINA_CONTA"),
       // Balances; the ledger takes the program folder and the company number
       // from the session when it runs.
-      Item("Balances", "Mayor de subcuentas", "BR_TOLMOEXT"),
-      Item("Balances", "Libro mayor de Subcuenta", "BALMAY2"),
-      Item("Balances", "Balance de Sumas y Saldos", "BALSYS2"),
-      Item("Balances", "Balance de Sumas/Saldos Cuenta", "BALSYS1"),
+      Item("Balances", "Mayor de subcuentas", "BR_TOLMOEXT",
+           [](Ventana1& main, const QString&) {
+             statements::LedgerWindowArgs args;
+             args.program_folder = main.session().RUTAPROGRAMA;
+             args.company = QString::number(main.session().NUMEMP);
+             statements::BR_TOLMOEXT(main.session(), args, &main);
+           }),
+      Item("Balances", "Libro mayor de Subcuenta", "BALMAY2",
+           [](Ventana1& main, const QString&) { statements::BALMAY2(main.session(), main.workspace(), &main); }),
+      Item("Balances", "Balance de Sumas y Saldos", "BALSYS2",
+           [](Ventana1& main, const QString&) { statements::BALSYS2(main.session(), main.workspace(), &main); }),
+      Item("Balances", "Balance de Sumas/Saldos Cuenta", "BALSYS1",
+           [](Ventana1& main, const QString&) { statements::BALSYS1(main.session(), main.workspace(), &main); }),
       Item("Balances", "Balance de Situacion", "BALSIT"),
       Item("Balances", "Balance de Perdidas y Ganancias", "BALPYG"),
       Item("Balances", "Resumen de Perdidas y Ganancias", "RESVENTA", nullptr, QStringLiteral("PYG")),

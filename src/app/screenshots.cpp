@@ -16,6 +16,7 @@
 #include "core/session.h"
 #include "journal/journal_screenshots_window.h"
 #include "reports/screenshots.h"
+#include "statements/statement_screenshots.h"
 #include "ui/regfic_window.h"
 #include "ui/window_placing.h"
 
@@ -172,6 +173,9 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
   for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
   for (const QString& f : journal::SaveJournalScreenshots(main.session(), main.workspace(), folder))
     std::printf("%s\n", qPrintable(f));
+  saved.clear();
+  ok = statements::SaveStatementScreenshots(folder, &saved) && ok;
+  for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
                      QStringLiteral("Libreria no soportada"), QString(), &main);

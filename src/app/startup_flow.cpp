@@ -14,6 +14,8 @@
 #include "app/ventana1_window.h"
 #include "core/session.h"
 #include "core/startup.h"
+#include "journal/winasidat1_window.h"
+#include "statements/subaccount_ledger_window.h"
 #include "ui/dialogs.h"
 #include "ui/table_dialogs.h"
 
@@ -78,6 +80,15 @@ int QUELVORA() {
 
   // The standard chart, so that "Grupo" works on a fresh installation.
   accounts::EnsureChartTemplate(workspace, session.RUTAPROGRAMA);
+
+  // "Mayor" of the account and entry windows opens the subaccount ledger.
+  accounts::SetLedgerOpener([&session](const accounts::LedgerRequest& request, QWidget* parent) {
+    statements::OpenSubaccountLedger(session, request, parent);
+  });
+  journal::SetLedgerOpener([&session](int64_t code, const QDate& from, const QDate& to, int company) {
+    statements::OpenSubaccountLedger(session, {session.RUTAPROGRAMA, QString::number(code), from, to, company},
+                                     ui::Dialogs().main_window());
+  });
 
   int exit_code = 0;
   {

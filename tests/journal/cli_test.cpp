@@ -306,7 +306,7 @@ TEST_F(CliTest, SumsAndBalancesPrintThePeriodTotalsAtTheChosenLevel) {
             "430,Cliente uno,-1000.00,200.50,0.00,-799.50\n"
             "572,\"Banco, cuenta corriente\",1000.00,0.00,0.00,1000.00\n"
             "700,Ventas,0.00,0.00,200.50,-200.50\n"
-            "Total,,0.00,200.50,200.50,0.00\n");
+            ",Total,0.00,200.50,200.50,0.00\n");
 
   run = Cli({"sumas-saldos", "--desde", "01-01-2024", "--hasta", "31-12-2024", "--cierre"});
   EXPECT_EQ(run.exit_code, 0) << run.err;

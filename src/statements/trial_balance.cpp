@@ -1,0 +1,144 @@
+#include "statements/trial_balance.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "ui/dates.h"
+
+namespace tolmo::statements {
+
+namespace {
+constexpr int64_t kOpeningEntry = 1;
+}  // namespace
+
+const QStringList& IncludeAccountsTexts() {
+  static const QStringList texts = {QStringLiteral("Con saldo"), QStringLiteral("Con saldo cero"),
+                                    QStringLiteral("Sin movimientos")};
+  return texts;
+}
+
+QString LevelCodeBox(const QString& box, int level) {
+  QString s;
+  for (const QChar c : box) {
+    if (!s.isEmpty() || c != QLatin1Char(' ')) s += c;
+  }
+  if (s.size() >= level) return s.left(level);
+  return s.leftJustified(level, QLatin1Char('0'));
+}
+
+TrialBalance BuildTrialBalance(core::Workspace& workspace, const TrialBalanceRequest& request,
+                               const journal::PeriodTotalsProgress& progress) {
+  TrialBalance result;
+  const int level = std::clamp(request.level, 1, 8);
+  result.from_box = LevelCodeBox(request.from_box, level);
+  result.to_box = LevelCodeBox(request.to_box, level);
+  int64_t divisor = 1;
+  for (int i = level; i < 8; ++i) divisor *= 10;
+
+  journal::PeriodTotalsRequest totals;
+  totals.folder = request.folder;
+  // A box that is not all digits counts as its digits' value: the chart
+  // knows digits only.
+  totals.from_code = result.from_box.toLongLong();
+  totals.to_code = result.to_box.toLongLong();
+  totals.from_date = request.first;
+  totals.to_date = request.last;
+  totals.mode = request.closing_entries ? journal::PeriodMode::kWithYearEnd : journal::PeriodMode::kJournal;
+  totals.divisor = divisor;
+  journal::PeriodTotalsResult r = journal::FIC_CIERRE(workspace, totals, progress);
+  workspace.Close(QStringLiteral("FINTOLC"));
+  if (!r.ok) {
+    result.message = r.message;
+    return result;
+  }
+  result.ok = true;
+  result.no_rows = r.rows.empty();
+  for (journal::PeriodTotalsRow& row : r.rows) {
+    const bool all_zero = row.brought_forward.IsZero() && row.debit.IsZero() && row.credit.IsZero();
+    if (request.include == IncludeAccounts::kWithBalance && row.balance().IsZero()) continue;
+    if (request.include != IncludeAccounts::kAll && all_zero) continue;
+    result.totals.brought_forward += row.brought_forward;
+    result.totals.debit += row.debit;
+    result.totals.credit += row.credit;
+    result.rows.push_back(std::move(row));
+  }
+  return result;
+}
+
+AccountSummary ComputeAccountSummary(core::Workspace& workspace, int64_t code, const QString& folder,
+                                     const std::function<void(int percent)>& progress) {
+  AccountSummary summary;
+  const std::optional<QString> in = folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+  core::Table* t = workspace.ABRIRDBF(QStringLiteral("APUNTES"), QStringLiteral("SIN_INDICE"),
+                                      QStringLiteral("SYS1_APU"), QStringLiteral("shared"), in);
+  if (t == nullptr) {
+    summary.message = QStringLiteral("No se puede abrir la tabla APUNTES: ") + workspace.last_error();
+    return summary;
+  }
+  std::map<QDate, MonthTotals> months;
+  const uint32_t total = t->RecordCount();
+  uint32_t done = 0;
+  int last_percent = -1;
+  const QString kCodcta = QStringLiteral("CODCTA"), kNasi = QStringLiteral("NASI"),
+                kFecha = QStringLiteral("FECHA"), kDebe = QStringLiteral("DEBE"), kHaber = QStringLiteral("HABER");
+  for (t->GoTop(); !t->eof(); t->Skip()) {
+    ++done;
+    if (progress) {
+      const int percent = total == 0 ? 100 : static_cast<int>(uint64_t{done} * 100 / total);
+      if (percent != last_percent) progress(last_percent = percent);
+    }
+    if (t->deleted() || t->Integer(kCodcta) != code) continue;
+    if (t->Integer(kNasi) == kOpeningEntry) {
+      summary.opening_debit += t->Number(kDebe);
+      summary.opening_credit += t->Number(kHaber);
+      continue;
+    }
+    const QDate date = t->Date(kFecha);
+    // A line without a date has no month to go to; it would be lost from
+    // the totals otherwise, so it counts with the opening figures.
+    if (!date.isValid()) {
+      summary.opening_debit += t->Number(kDebe);
+      summary.opening_credit += t->Number(kHaber);
+      continue;
+    }
+    MonthTotals& m = months[QDate(date.year(), date.month(), 1)];
+    m.month = QDate(date.year(), date.month(), 1);
+    m.debit += t->Number(kDebe);
+    m.credit += t->Number(kHaber);
+  }
+  workspace.Close(QStringLiteral("SYS1_APU"));
+  for (auto& [month, totals] : months) summary.months.push_back(totals);
+  summary.ok = true;
+  return summary;
+}
+
+std::vector<MonthTotals> PrintedMonths(const AccountSummary& summary, const QDate& year_first,
+                                       const QDate& year_last) {
+  std::vector<MonthTotals> out;
+  QDate from, to;
+  if (summary.months.empty()) {
+    if (!year_first.isValid() || !year_last.isValid()) return out;
+    from = QDate(year_first.year(), year_first.month(), 1);
+    to = QDate(year_last.year(), year_last.month(), 1);
+  } else {
+    from = summary.months.front().month;
+    to = summary.months.back().month;
+    if (year_last.isValid()) to = std::max(to, QDate(year_last.year(), year_last.month(), 1));
+  }
+  size_t next = 0;
+  for (QDate m = from; m <= to; m = m.addMonths(1)) {
+    MonthTotals row;
+    row.month = m;
+    if (next < summary.months.size() && summary.months[next].month == m) row = summary.months[next++];
+    out.push_back(row);
+  }
+  return out;
+}
+
+QString MonthLabel(const QDate& month) {
+  return ui::MES(month.month()) + QLatin1Char('-') + QStringLiteral("%1").arg(month.year(), 4, 10, QLatin1Char('0'));
+}
+
+}  // namespace tolmo::statements

@@ -138,6 +138,20 @@ QString VENCI_NC(const QString& text, int width) {
 
 QString VENCI_NC(int64_t code, int width) { return VENCI_NC(VENCI1(code), width); }
 
+std::array<int, 4> PaymentCodeOptions(int64_t code) {
+  const PaymentDigits p = ReadPaymentCode(code);
+  const std::array<int, 4> digits{p.form, p.instalments, p.first, p.step};
+  constexpr std::array<int, 4> kOptions{9, 7, 10, 10};
+  std::array<int, 4> options{};
+  for (int i = 0; i < 4; ++i) options[i] = digits[i] < kOptions[i] ? digits[i] : 0;
+  return options;
+}
+
+int64_t PaymentCodeFromOptions(const std::array<int, 4>& options) {
+  if (options[0] == 0) return 0;
+  return options[0] * 1000 + options[1] * 100 + options[2] * 10 + options[3];
+}
+
 PaymentDays PaymentDaysFromText(const QString& dpago) {
   const QString t = dpago.leftJustified(4, QLatin1Char(' '));
   return PaymentDays{t.mid(0, 2).trimmed().toInt(), t.mid(2, 2).trimmed().toInt()};

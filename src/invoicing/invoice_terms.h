@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -64,6 +65,14 @@ Amount VENCI3(int64_t code, Amount amount, int n, int year);
 // (to width when it holds neither blank nor point).
 QString VENCI_NC(const QString& text, int width = 900);
 QString VENCI_NC(int64_t code, int width = 900);
+
+// The payment-terms dialog's four option groups (form, instalments, days to
+// the first, days between): the 0-based option each group selects for a
+// code. A digit beyond its group's options (9, 7, 10, 10) selects the first.
+std::array<int, 4> PaymentCodeOptions(int64_t code);
+// The code the four selected options give: 0 when the form is "Contado",
+// whatever the others show; else the number their digits write.
+int64_t PaymentCodeFromOptions(const std::array<int, 4>& options);
 
 // The two payment days of DPAGO ("ddDD"); a part that is not a number is 0.
 struct PaymentDays {

@@ -142,6 +142,17 @@ TEST(PaymentCodeTest, PaymentDaysAndReceivedDueDays) {
   EXPECT_EQ(ReceivedDueDaysText({}), QString("Contado"));
 }
 
+TEST(PaymentCodeTest, DialogOptions) {
+  using O = std::array<int, 4>;
+  EXPECT_EQ(PaymentCodeOptions(2232), (O{2, 2, 3, 2}));
+  EXPECT_EQ(PaymentCodeOptions(30), (O{3, 0, 0, 0}));
+  EXPECT_EQ(PaymentCodeOptions(9100), (O{0, 1, 0, 0}));  // "ERROR" back to "Contado"
+  EXPECT_EQ(PaymentCodeOptions(1800), (O{1, 0, 0, 0}));  // 8 instalments: no such option
+  EXPECT_EQ(PaymentCodeFromOptions(O{2, 2, 3, 2}), 2232);
+  EXPECT_EQ(PaymentCodeFromOptions(O{0, 2, 3, 2}), 0);   // cash whatever the rest
+  EXPECT_EQ(PaymentCodeFromOptions(O{3, 0, 0, 0}), 3000);
+}
+
 TEST(RegimeTest, NamesAndLists) {
   EXPECT_EQ(REGIVAEMI(0), QString("Devengado en Regimen General").leftJustified(35));
   EXPECT_EQ(REGIVAEMI(4).trimmed(), QString("Devengado inversion sujeto pasivo"));

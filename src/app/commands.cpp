@@ -6,6 +6,7 @@
 #include "app/verdatosprog_window.h"
 #include "core/program_info.h"
 #include "core/session.h"
+#include "invoicing/winfacemi1_window.h"
 #include "journal/winasidat1_window.h"
 #include "ui/regfic_window.h"
 #include "ui/winbremp1_window.h"
@@ -100,7 +101,12 @@ std::vector<MenuCommand> BuildTable() {
       Item("Balances", "Balance de Perdidas y Ganancias", "BALPYG"),
       Item("Balances", "Resumen de Perdidas y Ganancias", "RESVENTA", nullptr, QStringLiteral("PYG")),
       // Emitidas
-      Item("Emitidas", "Altas/Modif. Facturas Emitidas", "FACEMI"),
+      Item("Emitidas", "Altas/Modif. Facturas Emitidas", "FACEMI",
+           [](Ventana1& main, const QString&) {
+             main.OpenEditingWindow(QStringLiteral("WinFacEmi1"), [&main](QWidget* parent) {
+               return invoicing::FACEMI(main.session(), main.workspace(), parent);
+             });
+           }),
       SubItem("Emitidas", "Cobros de Facturas", "Repasar Cobros", "COBREP", QStringLiteral("COBROS")),
       SubItem("Emitidas", "Cobros de Facturas", "Agrupar Saldos Pendientes", "COBAGR"),
       SubItem("Emitidas", "Cobros de Facturas", "Listado de Cobros", "COBLFEC"),

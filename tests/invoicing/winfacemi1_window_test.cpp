@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -15,6 +16,7 @@
 #include "accounts/accounts_test_support.h"
 #include "core/regeneration.h"
 #include "invoicing/br_emibus_window.h"
+#include "invoicing/invoicing_screenshots_window.h"
 #include "invoicing/issued_invoices.h"
 #include "invoicing/winemi2con_window.h"
 #include "invoicing/winfpago_window.h"
@@ -391,6 +393,21 @@ TEST_F(InvoiceWindowTest, PaymentTermsDialog) {
   EXPECT_EQ(Box("T_FPagoC")->text(), QString("Transferencia 45,75 dias"));
   EXPECT_EQ(window->findChild<QTableWidget*>("GR_Vtos")->rowCount(), 2);
   EXPECT_EQ(Box<reports::AmountEdit>("T_Vtos")->value(), A("106"));
+}
+
+}  // namespace
+}  // namespace tolmo::invoicing
+
+namespace tolmo::invoicing {
+namespace {
+
+TEST(InvoiceScreenshotsTest, EveryWindowIsSaved) {
+  test::UiApp();
+  test::TempFolder dir;
+  const QString folder = QString::fromStdString(dir.path().string());
+  const QStringList written = SaveInvoiceScreenshots(folder);
+  EXPECT_EQ(written.size(), 6) << written.join(" ").toStdString();
+  for (const QString& f : written) EXPECT_GT(QFileInfo(f).size(), 1000) << f.toStdString();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // quelvora-cli: the accountants' command line over a company's books.
 //
 //   quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv
+//   quelvora-cli --carpeta PROGRAMA --empresa N facturas-emitidas importar FICHERO.csv
 //   quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde FECHA --hasta FECHA
 //                [--nivel 1-8] [--cierre]
 //
@@ -38,6 +39,9 @@
 #include "journal/entry_csv.h"
 #include "journal/period_totals.h"
 #include "journal/posting.h"
+#ifdef TOLMO_CLI_FACTURAS
+#include "cli_facturas.h"
+#endif
 
 namespace {
 
@@ -62,6 +66,7 @@ void Out(const QString& text) {
 const char* const kUsage =
     "Uso:\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N facturas-emitidas importar FICHERO.csv\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde dd-mm-aaaa --hasta dd-mm-aaaa"
     " [--nivel 1-8] [--cierre]";
 
@@ -252,6 +257,10 @@ int Run(const QStringList& args) {
 
   if (rest.size() == 3 && rest[0] == QLatin1String("asientos") && rest[1] == QLatin1String("importar"))
     return ImportEntries(ws, *company, rest[2]);
+#ifdef TOLMO_CLI_FACTURAS
+  if (rest.size() == 3 && rest[0] == QLatin1String("facturas-emitidas") && rest[1] == QLatin1String("importar"))
+    return tolmo::cli::ImportIssuedInvoicesCommand(ws, company->folder, company->number, rest[2]);
+#endif
 
   if (rest[0] == QLatin1String("sumas-saldos")) {
     std::optional<QDate> from, to;

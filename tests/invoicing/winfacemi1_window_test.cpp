@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -338,6 +339,89 @@ TEST_F(InvoiceWindowTest, CollectionWithoutBankIsNotPosted) {
   dialogs.ExpectMessage(MessageKind::kStop, "No se ha especificado el importe\nProceso cancelado");
   window->CollectionCommand("ALTA");
   EXPECT_EQ(grid->rowCount(), 1);
+}
+
+TEST_F(InvoiceWindowTest, SavingOffersTheCompanionCopyItsChangedTerms) {
+  // The companion program's registry and its company 4 with the invoice.
+  const QString dolvane = QDir(QString::fromStdString(dir.path().string())).filePath("DOLVANE");
+  const QString companion = QDir(dolvane).filePath("TOLMO004");
+  QDir().mkpath(companion);
+  core::RegenerationContext c;
+  c.workspace = &ws;
+  c.program_folder = dolvane;
+  c.company_folder = companion;
+  ASSERT_TRUE(core::W_REGFICCONTA("EMPRESA", c));
+  ASSERT_TRUE(core::W_REGFICCONTA("FAC92", c));
+  ws.CLOSETABLES();
+  for (const char* ext : {".DBF", ".CDX"}) {
+    ASSERT_TRUE(QFile::rename(QDir(dolvane).filePath(QString("EMPRESA") + ext), QDir(dolvane).filePath(QString("EMPCON") + ext)));
+    ASSERT_TRUE(QFile::rename(QDir(companion).filePath(QString("FAC92") + ext), QDir(companion).filePath(QString("FACTURAS") + ext)));
+  }
+  core::Table* e = ws.ABRIRDBF("EMPCON", QString(), "EMPCON", "shared", dolvane);
+  ASSERT_TRUE(e && e->Append());
+  e->SetNumber("NEMP", 4);
+  e->SetText("EMP", "ALMACEN");
+  e->SetNumber("EJERCICIO", 2024);
+  e->SetText("RUTA", "TOLMO004");
+  ASSERT_TRUE(e->Commit());
+  e->Unlock();
+  core::Table* copy = ws.ABRIRDBF("FACTURAS", QString(), "FACTURAS", "shared", companion, 1);
+  ASSERT_TRUE(copy && copy->Append());
+  copy->SetText("SERFAC", "A");
+  copy->SetNumber("NFAC", 125);
+  copy->SetDate("FFAC", D(15, 12, 2024));
+  copy->SetText("DPAGO", "0000");
+  ASSERT_TRUE(copy->Commit());
+  copy->Unlock();
+  core::Table* fac = ws.ABRIRDBF("FAC92", QString(), "FAC92", "shared", Folder(1), 1);
+  ASSERT_TRUE(fac && fac->Seek(InvoiceKey("A", 125)) && fac->LockRecord());
+  fac->SetNumber("EMP", 4);
+  ASSERT_TRUE(fac->Commit());
+  fac->Unlock();
+  ws.CLOSETABLES();
+
+  window->LoadInvoice("A", 125);
+  window->Modify();
+  window->findChild<QComboBox*>("C_Regimen")->setCurrentIndex(3);
+  Type("T_DiaVto1", "5");
+  Type("T_DiaVto2", "20");
+  dialogs.ExpectQuestion("Desea guardar los datos en comercial", true).Title("Atencion");
+  dialogs.ExpectMessage(MessageKind::kInfo, "Los datos han sido guardados");
+  ASSERT_TRUE(window->Save());
+  copy = ws.ABRIRDBF("FACTURAS", QString(), "FACTURAS", "shared", companion, 1);
+  ASSERT_TRUE(copy && copy->Seek(InvoiceKey("A", 125)));
+  EXPECT_EQ(copy->Integer("REGIMEN"), 3);
+  EXPECT_EQ(copy->Text("DPAGO"), QString("0520"));
+  ws.CLOSETABLES();
+
+  // Nothing differs any more: no question.
+  window->Modify();
+  dialogs.ExpectMessage(MessageKind::kInfo, "Los datos han sido guardados");
+  ASSERT_TRUE(window->Save());
+}
+
+TEST_F(InvoiceWindowTest, DeletingAPostedInvoiceAsksTwiceAndLeavesItsEntry) {
+  window->LoadInvoice("A", 7);
+  IssuedInvoiceDraft d = window->draft();
+  ASSERT_TRUE(PostIssuedInvoice(ws, session, d, d.DefaultPostingAccounts(), D(15, 12, 2024)).ok);
+  Collection c;
+  c.date = D(20, 12, 2024);
+  c.amount = A("5");
+  ASSERT_TRUE(WriteCollection(ws, session.RUTAEMPRESA, d.invoice(), c, 1).ok);
+  window->LoadInvoice("A", 7);
+  dialogs.ExpectQuestion(QString::fromUtf8("¿Desea eliminar la factura?"), false).Title("Atencion");
+  window->DeleteInvoice();
+  EXPECT_EQ(Stored("A", 7).number, 7);
+  dialogs.ExpectQuestion(QString::fromUtf8("¿Desea eliminar la factura?"), true);
+  dialogs.ExpectQuestion(QString::fromUtf8("¡Atencion! la factura esta contabilizada\n¿Desea eliminar la factura?"), true);
+  dialogs.ExpectMessage(MessageKind::kInfo, "La factura ha sido eliminada");
+  window->DeleteInvoice();
+  EXPECT_FALSE(LoadIssuedInvoice(ws, session.RUTAEMPRESA, "A", 7).has_value());
+  EXPECT_TRUE(LoadCollections(ws, session.RUTAEMPRESA, "A", 7).empty());
+  EXPECT_EQ(Box("T_NomCta")->text(), QString());
+  journal::JournalTarget apuntes;
+  apuntes.folder = Folder(1);
+  EXPECT_EQ(journal::ReadEntry(ws, apuntes, 2).size(), 3u);
 }
 
 TEST_F(InvoiceWindowTest, BrowseSearchAndChoices) {

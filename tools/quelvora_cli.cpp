@@ -5,6 +5,7 @@
 //   quelvora-cli --carpeta PROGRAMA --empresa N cuentas importar FICHERO.csv
 //   quelvora-cli --carpeta PROGRAMA --empresa N cuentas listar
 //   quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv
+//   quelvora-cli --carpeta PROGRAMA --empresa N facturas-emitidas importar FICHERO.csv
 //   quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde FECHA --hasta FECHA
 //                [--nivel 1-8] [--cierre]
 //   quelvora-cli --help      (also -h, and after any command)
@@ -56,6 +57,7 @@
 #include "journal/entry_csv.h"
 #include "journal/period_totals.h"
 #include "journal/posting.h"
+#include "cli_facturas.h"
 #include "storage/dbf.h"
 #include "storage/sync_scope.h"
 
@@ -92,6 +94,8 @@ QString UsageText(const QString& command = QString()) {
   if (command.isEmpty() || command == QLatin1String("empresa")) lines += QString::fromLatin1(tolmo::cli::kCompanyUsage);
   if (command.isEmpty() || command == QLatin1String("cuentas")) lines += QString::fromLatin1(tolmo::cli::kAccountsUsage);
   if (command.isEmpty() || command == QLatin1String("asientos")) lines += QString::fromLatin1(kEntriesUsage);
+  if (command.isEmpty() || command == QLatin1String("facturas-emitidas"))
+    lines += QStringLiteral("  quelvora-cli --carpeta PROGRAMA --empresa N facturas-emitidas importar FICHERO.csv\n");
   if (command.isEmpty() || command == QLatin1String("mayor") || command == QLatin1String("sumas-saldos") ||
       command == QLatin1String("sumas-saldos-cuenta") || command == QLatin1String("libro-mayor"))
     lines += tolmo::cli::ListingUsage() + QLatin1Char('\n');
@@ -378,6 +382,9 @@ int Run(const QStringList& args) {
     }
     if (files.size() == 1) return ImportEntries(ws, *company, files[0], outside_year);
   }
+
+  if (rest.size() == 3 && rest[0] == QLatin1String("facturas-emitidas") && rest[1] == QLatin1String("importar"))
+    return tolmo::cli::ImportIssuedInvoicesCommand(ws, company->folder, company->number, rest[2]);
 
   // The listings: mayor, sumas-saldos, sumas-saldos-cuenta, libro-mayor. They
   // write only work tables that are deleted at exit, so nothing of theirs

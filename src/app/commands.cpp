@@ -7,6 +7,7 @@
 #include "app/verdatosprog_window.h"
 #include "core/program_info.h"
 #include "core/session.h"
+#include "invoicing/winfacemi1_window.h"
 #include "journal/winasidat1_window.h"
 #include "statements/ledger_book_window.h"
 #include "statements/subaccount_ledger_window.h"
@@ -113,7 +114,12 @@ std::vector<MenuCommand> BuildTable() {
       Item("Balances", "Balance de Perdidas y Ganancias", "BALPYG"),
       Item("Balances", "Resumen de Perdidas y Ganancias", "RESVENTA", nullptr, QStringLiteral("PYG")),
       // Emitidas
-      Item("Emitidas", "Altas/Modif. Facturas Emitidas", "FACEMI"),
+      Item("Emitidas", "Altas/Modif. Facturas Emitidas", "FACEMI",
+           [](Ventana1& main, const QString&) {
+             main.OpenEditingWindow(QStringLiteral("WinFacEmi1"), [&main](QWidget* parent) {
+               return invoicing::FACEMI(main.session(), main.workspace(), parent);
+             });
+           }),
       SubItem("Emitidas", "Cobros de Facturas", "Repasar Cobros", "COBREP", QStringLiteral("COBROS")),
       SubItem("Emitidas", "Cobros de Facturas", "Agrupar Saldos Pendientes", "COBAGR"),
       SubItem("Emitidas", "Cobros de Facturas", "Listado de Cobros", "COBLFEC"),

@@ -14,6 +14,7 @@
 #include "app/verdatosprog_window.h"
 #include "accounts/account_screenshots.h"
 #include "core/session.h"
+#include "invoicing/invoicing_screenshots_window.h"
 #include "journal/journal_screenshots_window.h"
 #include "reports/screenshots.h"
 #include "statements/statement_screenshots.h"
@@ -176,6 +177,7 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
   saved.clear();
   ok = statements::SaveStatementScreenshots(folder, &saved) && ok;
   for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
+  for (const QString& f : invoicing::SaveInvoiceScreenshots(folder)) std::printf("%s\n", qPrintable(f));
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
                      QStringLiteral("Libreria no soportada"), QString(), &main);

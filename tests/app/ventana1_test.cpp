@@ -127,7 +127,7 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
   Ventana1 w(session_, workspace_);
   for (const MenuCommand& c : MainMenuCommands()) {
     const bool built = QStringList{"BR_EMPRESA1", "BR_EMPSEL1", "RUTAPROGRED", "SALIRPROGRAMA", "W_REGFIC", "CUEDAT", "ASIDAT",
-                                   "VERDATOSPROG", "BR_TOLMOEXT", "BALMAY2", "BALSYS2", "BALSYS1"}
+                                   "VERDATOSPROG", "BR_TOLMOEXT", "BALMAY2", "BALSYS2", "BALSYS1", "FACEMI"}
                            .contains(c.function);
     QAction* action = w.MenuAction(c.menu, c.caption);
     ASSERT_NE(action, nullptr) << c.caption.toStdString();
@@ -147,7 +147,7 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
     ASSERT_NE(b, nullptr) << name;
     EXPECT_EQ(b->geometry(), geometry) << name;
     const bool built = std::string(name) == "Bt_Cuentas" || std::string(name) == "Bt_Asientos" ||
-                       std::string(name) == "Bt_Mayor";
+                       std::string(name) == "Bt_Mayor" || std::string(name) == "Bt_Emitidas";
     EXPECT_EQ(b->isEnabled(), built) << name;
     EXPECT_FALSE(b->icon().isNull()) << name;  // the built-in icons
   }

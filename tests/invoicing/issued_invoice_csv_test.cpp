@@ -1,0 +1,95 @@
+#include "invoicing/issued_invoice_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "core/regeneration.h"
+#include "invoicing/issued_invoices.h"
+#include "support/qt_print.h"
+#include "support/test_support.h"
+
+namespace tolmo::invoicing {
+namespace {
+
+Amount A(const char* text) { return *Amount::Parse(text); }
+
+TEST(IssuedInvoiceCsvTest, LinesReadOrRefused) {
+  const QByteArray file =
+      "serie;numero;fecha;cuenta;cliente;base1;iva1;cuota1;base2;iva2;cuota2;base3;iva3;cuota3;req;cuotareq;ret;"
+      "importeret;total;fpago\n"
+      "A;125;15-01-2024;430.15;Talleres Ruiz;100;21;21;0;0;0;0;0;0;0;0;15;15;106;2232\n"
+      "B;7;16-01-2024;43000001;Otro;10,50;21;2,21;0;0;0;0;0;0;5,2;0,55;0;0;13,26;0\n"
+      "A;126;15-01-2024;430.15;Suma mal;100;21;21;0;0;0;0;0;0;0;0;0;0;120;0\n"
+      "A;125;15-01-2024;430.15;Repetida;100;21;21;0;0;0;0;0;0;0;0;0;0;121;0\n"
+      "A;127;31-02-2024;430.15;Fecha;100;21;21;0;0;0;0;0;0;0;0;0;0;121;0\n"
+      "AB;128;15-01-2024;430.15;Serie;100;21;21;0;0;0;0;0;0;0;0;0;0;121;0\n"
+      "A;129;15-01-2024;X1;Cuenta;100;21;21;0;0;0;0;0;0;0;0;0;0;121;0\n"
+      "A;130;15-01-2024;430.15;Columnas;100;21\n";
+  std::vector<CsvInvoice> rows;
+  QString error;
+  ASSERT_TRUE(ReadIssuedInvoiceCsv(file, &rows, &error)) << error.toStdString();
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_TRUE(rows[0].refusal.isEmpty()) << rows[0].refusal.toStdString();
+  EXPECT_EQ(rows[0].invoice.account, 43000015);
+  EXPECT_EQ(rows[0].invoice.total, A("106"));
+  EXPECT_EQ(rows[0].invoice.pending, A("106"));
+  EXPECT_EQ(rows[0].invoice.payment_code, 2232);
+  EXPECT_TRUE(rows[1].refusal.isEmpty()) << rows[1].refusal.toStdString();
+  EXPECT_EQ(rows[1].invoice.surcharge, A("0.55"));
+  struct Case {
+    size_t row;
+    const char* part;
+  } refused[] = {
+      {2, "Linea 4: el total 120.00 no es la suma"},
+      {3, "Linea 5: la factura 125-A ya esta en el fichero"},
+      {4, "Linea 6: la fecha"},
+      {5, "Linea 7: la serie"},
+      {6, "Linea 8: la cuenta \"X1\" no es una subcuenta"},
+      {7, "Linea 9: tiene 7 columnas"},
+  };
+  for (const auto& r : refused)
+    EXPECT_TRUE(rows[r.row].refusal.startsWith(r.part)) << rows[r.row].refusal.toStdString();
+
+  EXPECT_FALSE(ReadIssuedInvoiceCsv(QByteArray("\xff\xfe"), &rows, &error));
+}
+
+TEST(IssuedInvoiceCsvTest, ImportWritesFreeInvoicesAndCreatesAccounts) {
+  test::TempFolder dir;
+  const QString folder = QString::fromStdString(dir.path().string());
+  core::Workspace ws;
+  core::RegenerationContext c;
+  c.workspace = &ws;
+  c.program_folder = folder;
+  c.company_folder = folder;
+  for (const char* t : {"CUENTAS", "FAC92"}) ASSERT_TRUE(core::W_REGFICCONTA(t, c));
+  ws.SetCompanyFolder(folder);
+  std::vector<CsvInvoice> rows;
+  QString error;
+  ASSERT_TRUE(ReadIssuedInvoiceCsv(
+      "A;125;15-01-2024;430.15;Talleres Ruiz;100;21;21;0;0;0;0;0;0;0;0;15;15;106;2232\n"
+      "A;126;15-01-2024;430.15;Talleres Ruiz;10;21;2.1;0;0;0;0;0;0;0;0;0;0;12.1;0\n",
+      &rows, &error));
+  InvoiceImportResult r = ImportIssuedInvoices(ws, folder, 1, rows);
+  EXPECT_EQ(r.written, 2);
+  EXPECT_TRUE(r.refusals.isEmpty()) << r.refusals.join("\n").toStdString();
+  const auto f = LoadIssuedInvoice(ws, folder, "A", 125);
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->customer, QString("Talleres Ruiz"));
+  EXPECT_EQ(f->withholding, A("15"));
+  EXPECT_EQ(f->pending, A("106"));
+  EXPECT_EQ(f->company, 1);
+  core::Table* cuentas = ws.ABRIRDBF("CUENTAS", QString(), "CUENTAS", "shared", folder, 1);
+  ASSERT_NE(cuentas, nullptr);
+  EXPECT_TRUE(cuentas->Seek(int64_t{43000015}));
+
+  // Importing the same file again writes nothing.
+  r = ImportIssuedInvoices(ws, folder, 1, rows);
+  EXPECT_EQ(r.written, 0);
+  ASSERT_EQ(r.refusals.size(), 2);
+  EXPECT_TRUE(r.refusals[0].startsWith("Linea 1: la factura 125-A ya existe")) << r.refusals[0].toStdString();
+  ws.CLOSETABLES();
+}
+
+}  // namespace
+}  // namespace tolmo::invoicing

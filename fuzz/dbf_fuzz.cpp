@@ -29,13 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)t->Logical(fi);
       }
     }
-    t->Scan(1, n, [](uint32_t, std::string_view) { return true; });
+    // A damaged file may fail anywhere: only crashes and hangs count here.
+    (void)t->Scan(1, n, [](uint32_t, std::string_view) { return true; });
+    DbfTable::Tail tail;
+    (void)t->ReadTail(&tail);
   }
   t.reset();
   // Writable opens must not damage what they cannot understand either.
   if (DbfTable::Open(path, OpenMode::kExclusive, &t).ok() && t->writable()) {
-    if (t->Append().ok() && !t->fields().empty()) t->SetBytes(0, "1", true);
-    t->Commit();
+    if (t->Append().ok() && !t->fields().empty()) (void)t->SetBytes(0, "1", true);
+    (void)t->Commit();
   }
   return 0;
 }

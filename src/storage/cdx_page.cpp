@@ -305,6 +305,14 @@ void CdxFile::Impl::Forget() {
 
 Status CdxFile::Impl::Fail(Status s) {
   Forget();
+  if (!shared() && broken.ok()) {
+    // In exclusive use the pages forgotten held changes of earlier updates
+    // that never reached the file: the bag on disk is behind its table. The
+    // mark tells every later process so (a best effort: the message says it
+    // in any case).
+    (void)PwriteAll(fd, kUpdateMark, sizeof kUpdateMark, kUpdateMarkOffset);
+    broken = Status::Error(s.kind(), s.message() + "; " + HalfWritten().message(), s.os_error());
+  }
   return s;
 }
 

@@ -437,9 +437,12 @@ Status CdxFile::Impl::End(Status result) {
     // A half-done change must not reach the file: forget it. In exclusive
     // use earlier, unwritten changes go with it, so the bag stays unusable
     // until it is rebuilt.
-    if (!shared() && update_changed)
+    if (!shared() && update_changed) {
+      // Marked on disk too, so that later processes refuse the bag as well.
+      (void)PwriteAll(fd, kUpdateMark, sizeof kUpdateMark, kUpdateMarkOffset);
       broken = Status::Error(result.kind(), result.message() + " (rebuild the index file " +
                                                 path + ")");
+    }
     Forget();
   }
   if (--update_depth > 0) {

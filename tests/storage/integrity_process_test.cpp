@@ -73,6 +73,14 @@ void MakeJournal(const std::string& dbf, int n) {
   ASSERT_TRUE(c->Close().ok());
 }
 
+// 200 letters, different for each n.
+std::string RandomText(int n) {
+  std::mt19937 rng(static_cast<unsigned>(n));
+  std::string s(200, ' ');
+  for (char& ch : s) ch = static_cast<char>('A' + rng() % 26);
+  return s;
+}
+
 // Opens table and bag (shared) and lists what VerifyIndex finds.
 std::vector<std::string> IndexProblems(const std::string& dbf, int* tags = nullptr) {
   std::unique_ptr<Cursor> c;
@@ -209,67 +217,75 @@ TEST(StorageIntegrity, AKillInsideAnIndexUpdateMarksTheBagForEveryProcess) {
   EXPECT_TRUE(IndexProblems(dbf).empty());
 }
 
-// A full disk (here a file-size limit) met while keys are added: the write
-// fails and says so, the bag is as it was, the table takes back the record
-// whose keys could not be stored, and once there is room again writing goes
-// on.
+// A table with long keys in two tags, so that its bag is larger than the
+// table and meets a file-size limit first; returns the bag's size.
+off_t MakeLongKeyTable(const std::string& dbf, const std::string& cdx) {
+  const std::vector<FieldSpec> fields = {{"ID", 'N', 6, 0}, {"TXT", 'C', 200, 0}};
+  EXPECT_TRUE(DbfTable::Create(dbf, fields).ok());
+  std::unique_ptr<Cursor> c;
+  EXPECT_TRUE(Cursor::Open(dbf, OpenMode::kExclusive, &c).ok());
+  for (int i = 1; i <= 300; ++i) {
+    EXPECT_TRUE(c->Append().ok());
+    EXPECT_TRUE(c->table().SetNumber(0, Decimal::FromInt(i)).ok());
+    EXPECT_TRUE(c->table().SetBytes(1, RandomText(i)).ok());
+  }
+  EXPECT_TRUE(c->CreateIndex(cdx, {{"BYTXT", "TXT"}, {"BYUPPER", "UPPER(TXT)+STR(ID,6)"}}).ok());
+  EXPECT_TRUE(c->Close().ok());
+  struct stat st;
+  EXPECT_EQ(::stat(cdx.c_str(), &st), 0);
+  const off_t limit = st.st_size;
+  EXPECT_EQ(::stat(dbf.c_str(), &st), 0);
+  EXPECT_LT(st.st_size + 50 * 207, limit);
+  return limit;
+}
+
+// Child: under a file-size limit of `limit` bytes, appends records with long
+// keys until a write fails; sends the failure's message through `report`.
+int AppendUntilFull(const std::string& dbf, const std::string& cdx, OpenMode mode, off_t limit,
+                    int report) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+  if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 10;
+  std::unique_ptr<Cursor> c;
+  if (!Cursor::Open(dbf, mode, &c).ok()) return 11;
+  if (!c->AttachIndex(cdx).ok()) return 12;
+  for (int i = 301; i <= 350; ++i) {
+    if (!c->Append().ok()) return 13;
+    if (!c->table().SetNumber(0, Decimal::FromInt(i)).ok() || !c->table().SetBytes(1, RandomText(i)).ok())
+      return 14;
+    Status s = c->Commit();
+    if (!s.ok()) {
+      const std::string m = s.message() + "\n";
+      if (::write(report, m.data(), m.size()) < 0) return 15;
+      return 0;
+    }
+  }
+  return 16;  // the limit was never met
+}
+
+std::string ReadReport(int fd) {
+  char buf[1024] = {};
+  ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// A full disk (here a file-size limit) met while keys are added in shared
+// use: the write fails and says so, the bag is as it was, the table takes
+// back the record whose keys could not be stored, and once there is room
+// again writing goes on.
 TEST(StorageIntegrity, AFullDiskDuringAnIndexUpdateLeavesTheBagAsItWas) {
   TempFolder dir;
   const std::string dbf = dir.file("T.DBF"), cdx = dir.file("T.CDX");
-  // Long keys in two tags: the bag is larger than the table, so the bag
-  // meets the limit first.
-  const std::vector<FieldSpec> fields = {{"ID", 'N', 6, 0}, {"TXT", 'C', 200, 0}};
-  std::mt19937 rng(7);
-  auto text = [&] {
-    std::string s(200, ' ');
-    for (char& ch : s) ch = static_cast<char>('A' + rng() % 26);
-    return s;
-  };
-  ASSERT_TRUE(DbfTable::Create(dbf, fields).ok());
-  {
-    std::unique_ptr<Cursor> c;
-    ASSERT_TRUE(Cursor::Open(dbf, OpenMode::kExclusive, &c).ok());
-    for (int i = 1; i <= 300; ++i) {
-      ASSERT_TRUE(c->Append().ok());
-      ASSERT_TRUE(c->table().SetNumber(0, Decimal::FromInt(i)).ok());
-      ASSERT_TRUE(c->table().SetBytes(1, text()).ok());
-    }
-    ASSERT_TRUE(c->CreateIndex(cdx, {{"BYTXT", "TXT"}, {"BYUPPER", "UPPER(TXT)+STR(ID,6)"}}).ok());
-    ASSERT_TRUE(c->Close().ok());
-  }
-  struct stat st;
-  ASSERT_EQ(::stat(cdx.c_str(), &st), 0);
-  const off_t limit = st.st_size;
-  ASSERT_EQ(::stat(dbf.c_str(), &st), 0);
-  ASSERT_LT(st.st_size + 50 * 207, limit);
+  const off_t limit = MakeLongKeyTable(dbf, cdx);
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
-  pid_t child = Spawn([&] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-    if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 10;
-    std::unique_ptr<Cursor> c;
-    if (!Cursor::Open(dbf, OpenMode::kShared, &c).ok()) return 11;
-    if (!c->AttachIndex(cdx).ok()) return 12;
-    for (int i = 301; i <= 350; ++i) {
-      if (!c->Append().ok()) return 13;
-      if (!c->table().SetNumber(0, Decimal::FromInt(i)).ok() || !c->table().SetBytes(1, text()).ok())
-        return 14;
-      Status s = c->table().Commit();
-      if (!s.ok()) {
-        const std::string m = s.message() + "\n";
-        if (::write(report[1], m.data(), m.size()) < 0) return 15;
-        return 0;
-      }
-    }
-    return 16;  // the limit was never met
-  });
+  pid_t child = Spawn([&] { return AppendUntilFull(dbf, cdx, OpenMode::kShared, limit, report[1]); });
   ::close(report[1]);
   EXPECT_EQ(Wait(child), 0);
-  char buf[512] = {};
-  ASSERT_GT(::read(report[0], buf, sizeof buf - 1), 0);
-  ::close(report[0]);
-  EXPECT_NE(std::string(buf).find(cdx), std::string::npos) << buf;
+  const std::string message = ReadReport(report[0]);
+  EXPECT_NE(message.find(cdx), std::string::npos) << message;
+  struct stat st;
   ASSERT_EQ(::stat(cdx.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, limit);
   std::vector<std::string> problems = IndexProblems(dbf);
@@ -283,6 +299,32 @@ TEST(StorageIntegrity, AFullDiskDuringAnIndexUpdateLeavesTheBagAsItWas) {
   ASSERT_TRUE(c->table().Commit().ok());
   ASSERT_TRUE(c->Close().ok());
   problems = IndexProblems(dbf);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// The same in exclusive use, where index pages are written at the commit:
+// the keys of records already in the table cannot be taken back, so the bag
+// is marked half written for every process until it is rebuilt.
+TEST(StorageIntegrity, AFullDiskInExclusiveUseMarksTheBagForRebuilding) {
+  TempFolder dir;
+  const std::string dbf = dir.file("T.DBF"), cdx = dir.file("T.CDX");
+  const off_t limit = MakeLongKeyTable(dbf, cdx);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t child = Spawn([&] { return AppendUntilFull(dbf, cdx, OpenMode::kExclusive, limit, report[1]); });
+  ::close(report[1]);
+  EXPECT_EQ(Wait(child), 0);
+  const std::string message = ReadReport(report[0]);
+  EXPECT_NE(message.find(cdx), std::string::npos) << message;
+  std::unique_ptr<Cursor> c;
+  ASSERT_TRUE(Cursor::Open(dbf, OpenMode::kShared, &c).ok());
+  Status s = c->AttachIndex(cdx);
+  EXPECT_NE(s.message().find("half written"), std::string::npos) << s.message();
+  ASSERT_TRUE(c->Close().ok());
+  ASSERT_TRUE(Cursor::Open(dbf, OpenMode::kExclusive, &c).ok());
+  ASSERT_TRUE(c->CreateIndex(cdx, {{"BYTXT", "TXT"}, {"BYUPPER", "UPPER(TXT)+STR(ID,6)"}}).ok());
+  ASSERT_TRUE(c->Close().ok());
+  std::vector<std::string> problems = IndexProblems(dbf);
   EXPECT_TRUE(problems.empty()) << problems.front();
 }
 

@@ -12,6 +12,7 @@
 #include "app/program_icon.h"
 #include "app/screenshots.h"
 #include "app/ventana1_window.h"
+#include "journal/posting.h"
 #include "core/session.h"
 #include "core/startup.h"
 #include "journal/winasidat1_window.h"
@@ -77,6 +78,11 @@ int QUELVORA() {
     ui::InstallDialogs(nullptr);
     return 0;
   }
+
+  // An entry a killed copy left half-written is completed before any window
+  // reads the company; the user is told.
+  for (const journal::PendingPosting& p : journal::FinishPendingPostings(workspace))
+    ui::MsgExclamation(p.message);
 
   // The standard chart, so that "Grupo" works on a fresh installation.
   accounts::EnsureChartTemplate(workspace, session.RUTAPROGRAMA);

@@ -473,7 +473,7 @@ bool AccountsPass(const QString& folder, Totals& totals, const PeriodTotalsProgr
 }
 
 // The posting service writes an entry under the journal table's lock and
-// lets it go between entries. A shared lock on the same range, held for the
+// lets it go between entries. A shared lock inside that range, held for the
 // length of a pass, lets no entry be written meanwhile, so the pass sees
 // whole entries only; readers hold it together. A copy posting entry after
 // entry is told that someone waits, so it leaves the journal free for a
@@ -505,7 +505,10 @@ class WholeEntriesLock {
   }
 
  private:
-  bool Try() { return storage::LockRangeShared(fd_, storage::kTableLockOffset, storage::kTableLockLength, false); }
+  // The first byte of the range only: a table lock covers it, while the
+  // record locks of others (at the far end of the range) leave it free, so
+  // a line held by an editing window does not keep the pass waiting.
+  bool Try() { return storage::LockRangeShared(fd_, storage::kTableLockOffset, 1, false); }
   int fd_;
 };
 

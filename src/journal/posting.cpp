@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
@@ -756,8 +757,10 @@ std::vector<PendingPosting> FinishPendingPostings(Workspace& ws, const QString& 
     const auto found = storage::DbfTable::FindFile(QDir(dir).filePath(name + QStringLiteral(".DBF")).toStdString());
     if (!found) continue;
     // Nothing to do unless the intent file holds something.
-    const QFileInfo pending(QDir(dir).filePath(name + QStringLiteral(".PEN")));
-    if (!pending.exists() || pending.size() == 0) continue;
+    QFile pending(QDir(dir).filePath(name + QStringLiteral(".PEN")));
+    char first = 0;
+    if (!pending.open(QIODevice::ReadOnly) || !pending.getChar(&first) || first == '\0') continue;
+    pending.close();
     JournalTarget target;
     target.folder = folder;
     target.table = table;

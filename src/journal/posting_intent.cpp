@@ -102,30 +102,31 @@ IntentFile* IntentFile::For(const QString& table_path, QString* error) {
   }
   auto file = std::unique_ptr<IntentFile>(new IntentFile(path, fd));
   struct stat st {};
-  if (::fstat(fd, &st) == 0) file->size_ = st.st_size;
+  (void)st;
   return files.emplace(path, std::move(file)).first->second.get();
 }
 
 bool IntentFile::Write(const PostingIntent& intent, QString* error) {
-  const QByteArray bytes = Serialize(intent);
-  const bool ok = WriteAllAt(fd_, bytes.constData(), static_cast<size_t>(bytes.size()), 0) &&
-                  ::ftruncate(fd_, bytes.size()) == 0 && ::fdatasync(fd_) == 0;
+  // Written over the earlier intent in place, with its end marked by a NUL:
+  // a file that keeps its size is flushed without its metadata.
+  const QByteArray bytes = Serialize(intent) + '\0';
+  const bool ok = WriteAllAt(fd_, bytes.constData(), static_cast<size_t>(bytes.size()), 0) && ::fdatasync(fd_) == 0;
   if (!ok) {
     const int err = errno;
     if (error)
       *error = QStringLiteral("No se puede escribir el fichero %1: %2").arg(QDir::toNativeSeparators(path_), OsText(err));
     // Whatever part of it reached the file has no "FIN": it is no intent.
-    (void)::ftruncate(fd_, 0);
-    size_ = 0;
+    (void)Clear();
     return false;
   }
-  size_ = bytes.size();
+  size_ = bytes.size() - 1;
   return true;
 }
 
-bool IntentFile::Append(const QByteArray& bytes, bool flush) {
+bool IntentFile::Append(const QByteArray& line, bool flush) {
+  const QByteArray bytes = line + '\0';  // the new end
   if (!WriteAllAt(fd_, bytes.constData(), static_cast<size_t>(bytes.size()), size_)) return false;
-  size_ += bytes.size();
+  size_ += line.size();
   return !flush || ::fdatasync(fd_) == 0;
 }
 
@@ -138,8 +139,8 @@ bool IntentFile::Mark(const BalanceMark& m) {
 bool IntentFile::MarkTakeBack() { return Append("DESHACER\n", true); }
 
 bool IntentFile::empty() {
-  struct stat st {};
-  return ::fstat(fd_, &st) == 0 && st.st_size == 0;
+  char first = 0;
+  return ::pread(fd_, &first, 1, 0) != 1 || first == '\0';
 }
 
 std::optional<PostingIntent> IntentFile::Read(bool* torn) {
@@ -152,7 +153,11 @@ std::optional<PostingIntent> IntentFile::Read(bool* torn) {
   const ssize_t n = ::pread(fd_, bytes.data(), static_cast<size_t>(bytes.size()), 0);
   if (n < 0) return std::nullopt;
   bytes.truncate(n);
-  size_ = n;
+  // What follows the first NUL is left from earlier, longer intents.
+  const qsizetype end = bytes.indexOf('\0');
+  if (end >= 0) bytes.truncate(end);
+  if (bytes.isEmpty()) return std::nullopt;
+  size_ = bytes.size();
   const QList<QByteArray> rows = bytes.split('\n');
   PostingIntent in;
   bool header = false, finished = false;
@@ -209,7 +214,7 @@ std::optional<PostingIntent> IntentFile::Read(bool* torn) {
 
 bool IntentFile::Clear() {
   size_ = 0;
-  return ::ftruncate(fd_, 0) == 0;
+  return WriteAllAt(fd_, "", 1, 0);
 }
 
 void IntentFile::StartWaiting() {

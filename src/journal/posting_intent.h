@@ -7,11 +7,13 @@
 // complete it (or take it back) before posting or reading whole entries.
 //
 // The tables keep their format: peers reading them see what they always saw.
-// The file is text, one item a line; the items before the "FIN" line are the
-// intent, written at once; after it come the markers, one per balance
-// moved, written just before the move, so that a completion can tell whether
-// a move was made ("before" and "after" of SALDO), and "DESHACER" when the
-// writer decided to take its entry back.
+// The file is text, one item a line, ending at the first NUL byte (the file
+// keeps its size and is written over in place; an empty intent is a NUL at
+// the start). The items before the "FIN" line are the intent, written at
+// once; after it come the markers, one per balance moved, written just
+// before the move, so that a completion can tell whether a move was made
+// ("before" and "after" of SALDO), and "DESHACER" when the writer decided to
+// take its entry back.
 //
 // Plain file work, no tables: the posting service (posting.cpp) applies it.
 #pragma once

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <thread>
 
 namespace tolmo::storage {
 
@@ -20,12 +21,20 @@ SyncScope::~SyncScope() {
 }
 
 Status SyncScope::Sync() {
+  // The files are flushed at once, each on a thread of its own: the disk
+  // then serves them together (one journal commit of the file system, one
+  // cache flush of the device) instead of one after the other.
+  std::vector<int> errors(fds_.size(), 0);
+  std::vector<std::thread> others;
+  for (size_t i = 1; i < fds_.size(); ++i)
+    others.emplace_back([&, i] { errors[i] = ::fdatasync(fds_[i]) == 0 ? 0 : errno; });
+  if (!fds_.empty()) errors[0] = ::fdatasync(fds_[0]) == 0 ? 0 : errno;
+  for (std::thread& t : others) t.join();
   Status result = Status::Ok();
-  for (int fd : fds_) {
-    if (::fdatasync(fd) != 0 && result.ok())
+  for (size_t i = 0; i < fds_.size() && result.ok(); ++i)
+    if (errors[i] != 0)
       result = Status::Error(ErrorKind::kIoError,
-                             "Cannot flush a file to disk (descriptor " + std::to_string(fd) + ")", errno);
-  }
+                             "Cannot flush a file to disk (descriptor " + std::to_string(fds_[i]) + ")", errors[i]);
   fds_.clear();
   return result;
 }

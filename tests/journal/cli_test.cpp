@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -245,6 +244,24 @@ TEST_F(CliTest, ImportSaysWhatItChangedOrRefusedNamingTheLine) {
   const std::vector<StoredLine> lines = ReadEntry(ws, {}, 2);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].date, QDate(2023, 4, 1));
+}
+
+// One wait for the whole run, not one per entry (10 s each).
+TEST_F(CliTest, AJournalLockedByAnotherCopyStopsTheImportAfterOneWait) {
+  const QString file = WriteFile(
+      "01-04-2024,572.1,Cobro,1,\n01-04-2024,430.1,Cobro,,1\n\n"
+      "02-04-2024,572.1,Cobro,2,\n02-04-2024,430.1,Cobro,,2\n\n"
+      "03-04-2024,572.1,Cobro,3,\n03-04-2024,430.1,Cobro,,3\n");
+  std::unique_ptr<storage::DbfTable> other;
+  ASSERT_TRUE(storage::DbfTable::Open(QDir(company).filePath("APUNTES.DBF").toStdString(),
+                                      storage::OpenMode::kShared, &other).ok());
+  ASSERT_TRUE(other->LockTable());
+  const CliRun run = Cli({"asientos", "importar", file});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.contains("bloqueado por otro usuario: se deja de importar")) << run.err;
+  EXPECT_TRUE(run.err.contains("desde la linea 1 del fichero")) << run.err;
+  EXPECT_EQ(run.err.count("bloqueado"), 1) << "the later entries were tried again:\n" << run.err;
 }
 
 TEST_F(CliTest, ADamagedOrReadOnlyChartIsNamedInsteadOfEveryAccountMissing) {

@@ -13,6 +13,8 @@
 #include "core/regeneration.h"
 #include "journal/period_totals.h"
 #include "journal/posting.h"
+#include "storage/cursor.h"
+#include "storage/dbf.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
 
@@ -41,14 +43,36 @@ class WholeEntriesTest : public ::testing::Test {
       ASSERT_TRUE(cuentas->Commit());
     }
     ws.CLOSETABLES();
+    // A journal long enough for a pass to take a while: balanced pairs.
+    const std::string folder = company.toStdString();
+    {
+      std::unique_ptr<storage::DbfTable> t;
+      ASSERT_TRUE(storage::DbfTable::Open(folder + "/APUNTES.DBF", storage::OpenMode::kExclusive, &t).ok());
+      for (int i = 0; i < kEarlierLines; ++i) {
+        ASSERT_TRUE(t->Append().ok());
+        (void)t->SetNumber(t->FieldIndex("NASI"), Amount::FromInt(2 + i / 2));
+        (void)t->SetNumber(t->FieldIndex("APU"), Amount::FromInt(1 + i % 2));
+        (void)t->SetDate(t->FieldIndex("FECHA"), {2024, 1, 2});
+        (void)t->SetNumber(t->FieldIndex("CODCTA"), Amount::FromInt(kAccounts[i % 4]));
+        (void)t->SetNumber(t->FieldIndex(i % 2 ? "DEBE" : "HABER"), Amount::FromInt(1 + i / 2 % 7));
+      }
+      ASSERT_TRUE(t->Close().ok());
+    }
+    std::unique_ptr<storage::Cursor> indexed;
+    ASSERT_TRUE(storage::Cursor::Open(folder + "/APUNTES.DBF", storage::OpenMode::kExclusive, &indexed).ok());
+    ASSERT_TRUE(indexed->AttachIndex(folder + "/APUNTES.CDX").ok());
+    ASSERT_TRUE(indexed->Reindex().ok());
+    ASSERT_TRUE(indexed->Close().ok());
   }
+
+  static constexpr int kEarlierLines = 200000;
 
   test::TempFolder dir;
   QString company;
 };
 
 TEST_F(WholeEntriesTest, PeriodTotalsBesideFourPostingCopiesAlwaysBalance) {
-  constexpr int kWriters = 4, kEntries = 60;
+  constexpr int kWriters = 4, kEntries = 40, kDebits = 80;
   const QString stop = QDir(company).filePath("stop");
   std::vector<pid_t> writers;
   for (int w = 0; w < kWriters; ++w) {
@@ -59,11 +83,12 @@ TEST_F(WholeEntriesTest, PeriodTotalsBesideFourPostingCopiesAlwaysBalance) {
       JournalTarget target;
       target.lock_wait = std::chrono::seconds(60);
       for (int k = 1; k <= kEntries; ++k) {
-        // Five lines, the credit last: a half-written entry shows as debit > credit.
+        // Long entries, the credit last: a half-written entry shows as
+        // debit > credit.
         std::vector<JournalLine> lines;
-        for (int i = 0; i < 4; ++i)
-          lines.push_back({kAccounts[(k + i) % 4], QString("w%1 e%2").arg(w).arg(k), Amount::FromInt(k + i), {}});
-        lines.push_back({kAccounts[k % 4], QString("w%1 e%2").arg(w).arg(k), {}, Amount::FromInt(4 * k + 6)});
+        for (int i = 0; i < kDebits; ++i)
+          lines.push_back({kAccounts[(k + i) % 4], QString("w%1 e%2").arg(w).arg(k), Amount::FromInt(1), {}});
+        lines.push_back({kAccounts[k % 4], QString("w%1 e%2").arg(w).arg(k), {}, Amount::FromInt(kDebits)});
         if (!PostNewEntry(ws, target, NumberingVariant::kDocument, Entry{QDate(2024, 5, 1), lines, 1, false}).ok())
           _exit(1);
       }
@@ -98,14 +123,14 @@ TEST_F(WholeEntriesTest, PeriodTotalsBesideFourPostingCopiesAlwaysBalance) {
     }
   }
   EXPECT_GT(passes, 5);
-  // Every entry was counted in the end: 4 x sum over k of (4k + 6).
-  int64_t expected = 0;
-  for (int k = 1; k <= kEntries; ++k) expected += 4 * k + 6;
+  // Every entry was counted in the end.
   const PeriodTotalsResult r = FIC_CIERRE(ws, PeriodTotalsRequest{company});
   ASSERT_TRUE(r.ok);
   Amount debit;
   for (const PeriodTotalsRow& row : r.rows) debit += row.debit;
-  EXPECT_EQ(debit, Amount::FromInt(kWriters * expected));
+  int64_t earlier = 0;
+  for (int i = 1; i < kEarlierLines; i += 2) earlier += 1 + i / 2 % 7;
+  EXPECT_EQ(debit, Amount::FromInt(kWriters * kEntries * kDebits + earlier));
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include "ui/colors.h"
 #include "ui/copy_controls.h"
 #include "ui/dialogs.h"
-#include "ui/engine_messages.h"
 #include "ui/icons.h"
 #include "ui/postal_codes.h"
 #include "ui/table_dialogs.h"
@@ -447,9 +446,8 @@ bool WinCueDat1::Save() {
   } else if (written == AccountWrite::kLocked) {
     ui::MsgStop(AccountNotSavedMessage(), QStringLiteral("Error"));
   } else {
-    QString why = own_.last_error();
-    ui::MsgStop(QStringLiteral("No se han guardado los datos") + (why.isEmpty() ? QString() : QLatin1Char('\n') + ui::SpanishEngineMessage(why)),
-                QStringLiteral("Error"));
+    const QString why = t != nullptr ? t->last_error() : own_.last_error();
+    ui::MsgStop(QStringLiteral("No se han guardado los datos\n") + why, QStringLiteral("Error"));
   }
   SetEditing(false);
   return written == AccountWrite::kSaved;

@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <cstdio>
 
+#include "app/program_commands.h"
 #include "app/ventana1_window.h"
 #include "app/verdatosprog_window.h"
 #include "accounts/account_screenshots.h"
@@ -178,6 +180,19 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
   ok = statements::SaveStatementScreenshots(folder, &saved) && ok;
   for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
   for (const QString& f : invoicing::SaveInvoiceScreenshots(folder)) std::printf("%s\n", qPrintable(f));
+
+  // A file chooser of the toolkit, as "Establecer ruta de red" opens it: its
+  // own texts come from the toolkit's Spanish translation.
+  {
+    QFileDialog chooser(&main, QStringLiteral("Buscar programa"), main.session().RUTAPROGRAMA, ProgramFileFilter());
+    chooser.setOption(QFileDialog::DontUseNativeDialog, true);
+    chooser.resize(700, 450);
+    ui::VENTANACENTRAR(&chooser, &main);
+    chooser.show();
+    Settle();
+    ok = Save(&chooser, folder, QStringLiteral("SelectorFicheros")) && ok;
+    chooser.close();
+  }
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
                      QStringLiteral("Libreria no soportada"), QString(), &main);

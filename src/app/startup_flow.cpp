@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <QTimer>
 #include <memory>
 
@@ -32,6 +34,21 @@ QString OptionValue(const QStringList& args, const QString& option) {
 
 void ApplyRegionalSettings() {
   QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+  LoadToolkitTranslation();
+}
+
+bool LoadToolkitTranslation() {
+  static QTranslator* installed = nullptr;
+  if (installed != nullptr) return true;
+  if (QCoreApplication::instance() == nullptr) return false;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;
+  // Lives as long as the application: the toolkit asks it for every text.
+  installed = translator.release();
+  QCoreApplication::installTranslator(installed);
+  return true;
 }
 
 core::RegistryStartup StartCompanyRegistry(core::Session& session, core::Workspace& workspace) {

@@ -11,8 +11,15 @@
 
 namespace tolmo::app {
 
-// Spanish for everything the toolkit shows and formats.
+// Spanish for everything the toolkit shows and formats: the locale and the
+// toolkit's own texts (file choosers, the menus of text boxes, standard
+// buttons).
 void ApplyRegionalSettings();
+
+// Installs the toolkit's Spanish translation (qtbase_es from the toolkit's
+// translations folder) once; false when it is not installed, and the toolkit's
+// texts stay in English. The application object must exist.
+bool LoadToolkitTranslation();
 
 // Start-up steps 7 to 9 (core::StartCompanyRegistry) with their questions and
 // messages through the dialog service.

@@ -188,7 +188,7 @@ Table* Workspace::ABRIRDBF(const QString& table_arg, const QString& index_arg, c
     QStringList lines;
     lines << QStringLiteral("Fichero: ") + table_path << QStringLiteral("Indice: ") + index_path
           << QStringLiteral("Alias: ") + alias
-          << QStringLiteral("Compartido: ") + (shared ? QStringLiteral("Si") : QStringLiteral("No"))
+          << QStringLiteral("Compartido: ") + (shared ? QString::fromUtf8("Sí") : QStringLiteral("No"))
           << QStringLiteral("Ruta: ") + (folder ? *folder : company_folder_)
           << QStringLiteral("Error DOS: ") + QString::number(failure.dos_code())
           << QStringLiteral("Error DBF: ") + ErrorText(dbf_error)

@@ -1,9 +1,15 @@
 #include "journal/journal_screenshots_window.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
 
+#include "core/clock.h"
+#include "core/regeneration.h"
 #include "journal/br_tolmoasi_window.h"
 #include "journal/posting.h"
 #include "journal/winasidat1_window.h"
@@ -16,6 +22,87 @@ namespace {
 void Save(QWidget& window, const QString& folder, const QString& name, QStringList* written) {
   const QString path = QDir(folder).filePath(name);
   if (reports::SaveWidgetPng(window, path)) written->append(path);
+}
+
+void Settle(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct SampleAccount {
+  int64_t code;
+  const char* name;
+};
+constexpr SampleAccount kSampleChart[] = {
+    {43000001, "TALLERES GARCIA SL"},
+    {47700021, "IVA REPERCUTIDO 21%"},
+    {57000000, "CAJA"},
+    {70000000, "VENTAS DE MERCADERIAS"},
+};
+
+// The editor in the middle of typing a sales invoice's entry, on a sample
+// company of its own: two lines done, the third one's text being typed.
+void SaveEditorMidEntry(const QString& folder, QStringList* written) {
+  QTemporaryDir scratch;
+  if (!scratch.isValid()) return;
+  const QString program = scratch.path();
+  const QString company = QDir(program).filePath(QStringLiteral("TOLMO001"));
+  QDir().mkpath(company);
+  core::Workspace ws;
+  core::RegenerationContext context;
+  context.workspace = &ws;
+  context.program_folder = program;
+  context.company_folder = company;
+  if (!core::W_REGFICCONTA(QStringLiteral("TODOS"), context)) return;
+  ws.SetCompanyFolder(company);
+  if (core::Table* t = ws.ABRIRDBF(QStringLiteral("CUENTAS"))) {
+    for (const SampleAccount& a : kSampleChart) {
+      if (!t->Append()) break;
+      (void)t->SetNumber(QStringLiteral("CODCTA"), a.code);
+      (void)t->SetText(QStringLiteral("NOMCTA"), QString::fromUtf8(a.name));
+      (void)t->Commit();
+      t->Unlock();
+    }
+  }
+  ws.CLOSETABLES();
+
+  core::Session session;
+  session.RUTAPROGRAMA = program;
+  session.RUTAEMPRESA = company;
+  session.NUMEMP = 1;
+  const int year = core::Today().year();
+  session.DMA1 = QDate(year, 1, 1);
+  session.DMA2 = QDate(year, 12, 31);
+  {
+    WinAsiDat1 editor(session, ws);
+    editor.show();
+    editor.NewEntry();
+    editor.GoToFirstRow();
+    QTableWidget* grid = editor.grid();
+    auto type = [grid](int row, int column, const QString& text) {
+      if (QTableWidgetItem* item = grid->item(row, column)) item->setText(text);
+    };
+    type(0, WinAsiDat1::kCuenta, QStringLiteral("430.1"));
+    type(0, WinAsiDat1::kApunte, QStringLiteral("Factura 2024/118"));
+    type(0, WinAsiDat1::kDebe, QStringLiteral("1210"));
+    editor.AddRow();
+    type(1, WinAsiDat1::kCuenta, QStringLiteral("700.0"));
+    type(1, WinAsiDat1::kHaber, QStringLiteral("1000"));
+    editor.AddRow();
+    type(2, WinAsiDat1::kCuenta, QStringLiteral("4770.21"));
+    grid->setCurrentCell(2, WinAsiDat1::kApunte);
+    grid->edit(grid->currentIndex());
+    Settle(300);
+    if (auto* cell = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+      cell->setText(QStringLiteral("Factura 2024/118 IVA"));
+      cell->deselect();
+    }
+    Settle(100);
+    Save(editor, folder, QStringLiteral("WinAsiDat1_asiento.png"), written);
+    editor.close();
+  }
+  ws.CLOSETABLES();
 }
 
 }  // namespace
@@ -37,6 +124,7 @@ QStringList SaveJournalScreenshots(core::Session& session, core::Workspace& work
     editor.Modify();
     Save(editor, folder, QStringLiteral("WinAsiDat1_edicion.png"), &written);
   }
+  SaveEditorMidEntry(folder, &written);
   {
     WinBRasi1 browse(session.RUTAEMPRESA, QStringLiteral("APUNTES"), last);
     Save(browse, folder, QStringLiteral("WinBRasi1.png"), &written);

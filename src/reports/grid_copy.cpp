@@ -114,7 +114,7 @@ QString CellClipboardText(const CellValue& value, bool* known) {
   if (const auto* date = std::get_if<QDate>(&value))
     return date->isValid() ? date->toString(QStringLiteral("dd-MM-yyyy")) : QStringLiteral("  -  -    ");
   if (const auto* logical = std::get_if<bool>(&value))
-    return *logical ? QStringLiteral("Si") : QStringLiteral("No");
+    return *logical ? QString::fromUtf8("Sí") : QStringLiteral("No");
   if (known != nullptr) *known = false;
   return QString();
 }

@@ -6,6 +6,8 @@
 // User-interface thread only.
 #pragma once
 
+#include "ui/engine_messages.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -78,19 +80,20 @@ class ScopedDialogs {
   DialogService* previous_;
 };
 
-// Shorthands for the common boxes.
+// Shorthands for the common boxes. A message of the storage engine within
+// the text is shown in Spanish (SpanishEngineMessage).
 inline void MsgStop(const QString& text, const QString& title = QStringLiteral("error")) {
-  Dialogs().Message(MessageKind::kStop, text, title);
+  Dialogs().Message(MessageKind::kStop, SpanishEngineMessage(text), title);
 }
 inline void MsgInfo(const QString& text, const QString& title = QStringLiteral("Informacion")) {
-  Dialogs().Message(MessageKind::kInfo, text, title);
+  Dialogs().Message(MessageKind::kInfo, SpanishEngineMessage(text), title);
 }
 inline void MsgExclamation(const QString& text,
                            const QString& title = QString::fromUtf8("¡ATENCION!")) {
-  Dialogs().Message(MessageKind::kExclamation, text, title);
+  Dialogs().Message(MessageKind::kExclamation, SpanishEngineMessage(text), title);
 }
 inline bool MsgYesNo(const QString& text, const QString& title = QString::fromUtf8("¡ATENCION!")) {
-  return Dialogs().Question(text, title);
+  return Dialogs().Question(SpanishEngineMessage(text), title);
 }
 
 // Shows the wait window with `text` trimmed, with the busy pointer; a second

@@ -137,7 +137,7 @@ void QtDialogService::Message(MessageKind kind, const QString& text, const QStri
 bool QtDialogService::Question(const QString& text, const QString& title, bool default_yes) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, DialogParent(*this));
   box.setTextFormat(Qt::PlainText);
-  QPushButton* yes = box.addButton(QStringLiteral("Si"), QMessageBox::YesRole);
+  QPushButton* yes = box.addButton(QString::fromUtf8("Sí"), QMessageBox::YesRole);
   QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
   box.setDefaultButton(default_yes ? yes : no);
   box.setEscapeButton(no);

@@ -28,14 +28,15 @@ int NumberIn(const QLineEdit* edit) { return edit->text().trimmed().toInt(); }
 
 }  // namespace
 
-// The registry browse that both company windows show.
+// The registry browse that both company windows show; each column is wide
+// enough for its heading.
 std::vector<BrowseColumn> CompanyBrowseColumns() {
   const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
   return {
-      {QStringLiteral("Codigo"), QStringLiteral("NEMP"), 50, right, nullptr},
+      {QStringLiteral("Codigo"), QStringLiteral("NEMP"), 60, right, nullptr},
       {QStringLiteral("Empresa"), QStringLiteral("EMP"), 300, Qt::AlignLeft | Qt::AlignVCenter, nullptr},
-      {QStringLiteral("Ejercicio"), QStringLiteral("EJERCICIO"), 50, right, nullptr},
-      {QStringLiteral("cierre"), QStringLiteral("CIERREJER"), 50, right, nullptr},
+      {QStringLiteral("Ejercicio"), QStringLiteral("EJERCICIO"), 75, right, nullptr},
+      {QStringLiteral("cierre"), QStringLiteral("CIERREJER"), 60, right, nullptr},
       {QStringLiteral("Ruta"), QStringLiteral("RUTA"), 200, Qt::AlignLeft | Qt::AlignVCenter, nullptr},
   };
 }

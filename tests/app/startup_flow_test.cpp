@@ -149,3 +149,19 @@ TEST(FatalErrorDeathTest, LogsClosesTablesShowsTheErrorAndEndsWithZero) {
 
 }  // namespace
 }  // namespace tolmo::app
+
+namespace tolmo::app {
+namespace {
+
+TEST(ToolkitTranslationTest, FileChoosersAndStandardButtonsSpeakSpanish) {
+  test::AppTestApp();
+  ASSERT_TRUE(LoadToolkitTranslation());
+  EXPECT_TRUE(LoadToolkitTranslation());  // once is enough
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancelar");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "New Folder"), "Nueva carpeta");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), "&Abrir");
+  EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "Select All"), "Seleccionar todo");
+}
+
+}  // namespace
+}  // namespace tolmo::app

@@ -135,7 +135,7 @@ TEST_F(WorkspaceTest, ASharingConflictAsksToRetryAndDecliningLeavesTheAliasClose
   ASSERT_EQ(questions.size(), 1);
   const QStringList lines = questions[0].split('\n');
   EXPECT_TRUE(lines[0].startsWith("error|Fichero: "));
-  EXPECT_EQ(lines[3], "Compartido: Si");
+  EXPECT_EQ(lines[3], "Compartido: Sí");
   EXPECT_EQ(lines[6], "Error DBF: 32-Sharing violation");
   EXPECT_EQ(lines[7], "Error CDX: 0-Successful");
   EXPECT_TRUE(lines[8].startsWith("Llamado por: "));

@@ -408,9 +408,10 @@ TEST_F(EntryWindowsTest, JournalWindowsAreSavedAsPicturesAtTheirSizes) {
   const QString out = qEnvironmentVariableIsSet("TOLMO_SHOTS") ? qEnvironmentVariable("TOLMO_SHOTS")
                                                                  : QString::fromStdString(shots.path().string());
   const QStringList files = SaveJournalScreenshots(session, ws, out);
-  ASSERT_EQ(files.size(), 4) << files.join(", ").toStdString();
-  const QSize sizes[] = {{800, 600}, {800, 600}, {735, 500}, {750, 450}};
-  for (int i = 0; i < 4; ++i) {
+  ASSERT_EQ(files.size(), 5) << files.join(", ").toStdString();
+  EXPECT_TRUE(files[2].endsWith("WinAsiDat1_asiento.png"));
+  const QSize sizes[] = {{800, 600}, {800, 600}, {800, 600}, {735, 500}, {750, 450}};
+  for (int i = 0; i < 5; ++i) {
     const QImage image(files[i]);
     EXPECT_EQ(image.size() / image.devicePixelRatio(), sizes[i]) << files[i].toStdString();
   }

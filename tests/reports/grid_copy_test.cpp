@@ -48,7 +48,7 @@ class GridCopyTest : public ::testing::Test {
 TEST(GridCopyValues, RowTextWritesEachKindOfValue) {
   const std::vector<CellValue> row = {QString("  texto "), Dec("1234.5"), Dec("-0.25"), Dec("7"),
                                       QDate(2024, 3, 5), true, false, UnknownCell{}};
-  EXPECT_EQ(TEXTOARRAY(row), "  texto \t      1234,5\t        -0,25\t         7\t05-03-2024\tSi\tNo\t");
+  EXPECT_EQ(TEXTOARRAY(row), "  texto \t      1234,5\t        -0,25\t         7\t05-03-2024\tSí\tNo\t");
   bool known = true;
   EXPECT_EQ(CellClipboardText(UnknownCell{}, &known), "");
   EXPECT_FALSE(known);

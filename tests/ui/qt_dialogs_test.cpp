@@ -122,13 +122,13 @@ TEST_F(QtDialogsTest, MessageAndQuestionBoxesSpeakSpanish) {
   WhenModal([](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     EXPECT_EQ(box->defaultButton()->text(), L("No"));
-    ButtonWithText(box, L("Si"))->click();
+    ButtonWithText(box, L("Sí"))->click();
   });
   EXPECT_TRUE(service_.Question(L("¿Seguro?"), L("¡ATENCION!"), false));
 
   WhenModal([](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
-    EXPECT_EQ(box->defaultButton()->text(), L("Si"));
+    EXPECT_EQ(box->defaultButton()->text(), L("Sí"));
     ButtonWithText(box, L("No"))->click();
   });
   EXPECT_FALSE(service_.Question(L("¿Seguro?"), L("¡ATENCION!"), true));

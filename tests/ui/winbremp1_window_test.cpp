@@ -11,6 +11,8 @@
 
 #include "core/clock.h"
 #include "ui/codpos_table.h"
+#include <QHeaderView>
+
 #include "ui/table_browse.h"
 #include "winbremp1_fixture.h"
 
@@ -62,6 +64,13 @@ TEST_F(WinBRemp1Test, OpensOnTheSelectedCompanyAndLoadsWhereTheBrowseMoves) {
   TableBrowse* browse = w.browse();
   EXPECT_EQ(browse->objectName(), "BR_emp1");
   EXPECT_EQ(browse->model()->headerData(3, Qt::Horizontal).toString(), "cierre");
+  // Every heading reads whole within its column.
+  for (int c = 0; c < browse->model()->columnCount(); ++c) {
+    const QString heading = browse->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_GE(browse->horizontalHeader()->sectionSize(c),
+              browse->horizontalHeader()->fontMetrics().horizontalAdvance(heading) + 12)
+        << heading.toStdString();
+  }
 
   browse->GoToRecord(1);
   EXPECT_EQ(Field(w, "T_nomemp"), "ZETA");

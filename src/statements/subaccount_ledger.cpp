@@ -18,7 +18,6 @@ constexpr int kFirstEuroYear = 2002;
 constexpr int64_t kPesetasPerEuroThousandths = 166386;
 constexpr const char* kLedgerAlias = "MAYOR_EXT";
 constexpr const char* kPackageRegistryAlias = "MAYOR_EMP";
-constexpr int kAccountOrder = 2;  // APUNTES by code, date and entry
 
 // Half away from zero.
 int64_t DivideRounded(__int128 n, __int128 d) {
@@ -75,77 +74,100 @@ void Report(const LedgerProgress& progress, int year, uint32_t done, uint32_t to
   }
 }
 
-// The line at the table's current record, for this program's journals.
+// Where the fields of this program's journal lie in its records.
 struct OwnFields {
-  const QString nasi = QStringLiteral("NASI"), fecha = QStringLiteral("FECHA"), codcta = QStringLiteral("CODCTA"),
-                debe = QStringLiteral("DEBE"), haber = QStringLiteral("HABER"), nomapu = QStringLiteral("NOMAPU");
+  int nasi = -1, fecha = -1, codcta = -1, debe = -1, haber = -1, nomapu = -1;
+  bool Found() const { return nasi >= 0 && fecha >= 0 && codcta >= 0 && debe >= 0 && haber >= 0 && nomapu >= 0; }
 };
 
-// One line of the account: to the opening row or to the rows.
-void TakeOwnLine(const core::Table& t, const OwnFields& f, const LedgerQuery& q, int year, const QString& company,
-                 LedgerRow* opening, std::vector<LedgerRow>* rows) {
-  const QDate date = t.Date(f.fecha);
-  if (q.last.isValid() && date.isValid() && date > q.last) return;
-  const int line_year = date.isValid() ? date.year() : year;
-  const Amount debit = ToSessionCurrency(t.Number(f.debe), line_year, q.session_year);
-  const Amount credit = ToSessionCurrency(t.Number(f.haber), line_year, q.session_year);
-  const int64_t entry = t.Integer(f.nasi);
-  if (entry == kOpeningEntry) {
-    if (year == q.first.year()) {
-      opening->debit += debit;
-      opening->credit += credit;
-    }
-    return;
-  }
-  if (!date.isValid() || date < q.first) {
-    opening->debit += debit;
-    opening->credit += credit;
-    return;
-  }
-  LedgerRow r;
-  r.entry = entry;
-  r.date = date;
-  r.code = q.code;
-  r.text = t.Text(f.nomapu);
-  r.debit = debit;
-  r.credit = credit;
-  r.company = company;
-  rows->push_back(std::move(r));
+std::string_view FieldIn(const storage::DbfTable& t, std::string_view record, int field) {
+  const storage::FieldInfo& f = t.fields()[static_cast<size_t>(field)];
+  return record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length));
 }
 
-// This program's journal of year `year`. The account's lines are read
-// through the journal's index by account (code, date, entry; equal keys in
-// record order), which gives the same lines as a pass over the whole table
-// at a fraction of the reading; a journal whose index lacks that tag is read
-// from end to end.
+Amount NumberIn(std::string_view bytes) {
+  std::string_view s = bytes;
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  if (s.empty()) return Amount();
+  return Amount::Parse(s).value_or(Amount());
+}
+
+// Whether a numeric field holds `code`: the text dBase writes for it
+// (right-aligned digits) is compared as it stands, and any other form of
+// the field is read as a number.
+bool HoldsCode(std::string_view bytes, const std::string& canonical, int64_t code) {
+  if (bytes == canonical) return true;
+  size_t i = 0;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  bool plain = i < bytes.size();
+  for (size_t j = i; j < bytes.size(); ++j) plain = plain && bytes[j] >= '0' && bytes[j] <= '9';
+  if (plain) return false;  // another code written the usual way
+  return NumberIn(bytes).IntegerPart() == code;
+}
+
+// This program's journal of year `year`, read once from end to end in
+// physical order (so lines of the same date and entry keep their journal
+// order); only the account's lines are decoded.
 void ReadOwnYear(core::Workspace& ws, const LedgerQuery& q, int year, LedgerRow* opening,
                  std::vector<LedgerRow>* rows, const LedgerProgress& progress) {
   const core::CompanyFolderResult found =
       core::BUSRUTAEMP(ws, q.company_folder, q.company_number, year, QString::fromLatin1(core::kKindQuelvora));
   if (!found.found() || !HasTable(found.folder, "APUNTES")) return;
   YearTables scope(ws);
-  core::Table* t = ws.ABRIRDBF(QStringLiteral("APUNTES"), QString(), QString::fromLatin1(kLedgerAlias),
-                               QStringLiteral("shared"), found.folder, 0);
+  core::Table* t = ws.ABRIRDBF(QStringLiteral("APUNTES"), QStringLiteral("SIN_INDICE"),
+                               QString::fromLatin1(kLedgerAlias), QStringLiteral("shared"), found.folder);
   if (t == nullptr) return;
+  storage::DbfTable& dbf = t->cursor().table();
+  OwnFields f;
+  f.nasi = dbf.FieldIndex("NASI");
+  f.fecha = dbf.FieldIndex("FECHA");
+  f.codcta = dbf.FieldIndex("CODCTA");
+  f.debe = dbf.FieldIndex("DEBE");
+  f.haber = dbf.FieldIndex("HABER");
+  f.nomapu = dbf.FieldIndex("NOMAPU");
+  if (!f.Found()) return;
+  const int code_width = dbf.fields()[static_cast<size_t>(f.codcta)].length;
+  const std::string canonical = QStringLiteral("%1").arg(q.code, code_width).toStdString();
   const QString company = found.number.trimmed();
-  const OwnFields f;
+  const uint32_t total = dbf.RecordCount();
   int last_percent = -1;
-  if (t->SetOrder(kAccountOrder)) {
-    if (t->Seek(QStringLiteral("%1").arg(q.code, 8))) {
-      for (; !t->eof() && t->Integer(f.codcta) == q.code; t->Skip())
-        if (!t->deleted()) TakeOwnLine(*t, f, q, year, company, opening, rows);
+  // A failed read leaves what was read; the year then contributes part of
+  // its lines, as a damaged table cannot give more.
+  (void)dbf.Scan(1, total, [&](uint32_t recno, std::string_view rec) {
+    if (recno % 4096 == 0 || recno == total) Report(progress, year, recno, total, &last_percent);
+    if (rec.empty() || rec[0] == '*') return true;
+    if (!HoldsCode(FieldIn(dbf, rec, f.codcta), canonical, q.code)) return true;
+    const auto stored_date = storage::ParseDbfDate(FieldIn(dbf, rec, f.fecha));
+    const QDate date = stored_date ? core::DateFromDbf(*stored_date) : QDate();
+    if (q.last.isValid() && date.isValid() && date > q.last) return true;
+    const int line_year = date.isValid() ? date.year() : year;
+    const Amount debit = ToSessionCurrency(NumberIn(FieldIn(dbf, rec, f.debe)), line_year, q.session_year);
+    const Amount credit = ToSessionCurrency(NumberIn(FieldIn(dbf, rec, f.haber)), line_year, q.session_year);
+    const int64_t entry = NumberIn(FieldIn(dbf, rec, f.nasi)).IntegerPart();
+    if (entry == kOpeningEntry) {
+      if (year == q.first.year()) {
+        opening->debit += debit;
+        opening->credit += credit;
+      }
+      return true;
     }
-    Report(progress, year, 1, 1, &last_percent);
-    return;
-  }
-  t->SetOrder(0);
-  const uint32_t total = t->RecordCount();
-  uint32_t done = 0;
-  for (t->GoTop(); !t->eof(); t->Skip()) {
-    Report(progress, year, ++done, total, &last_percent);
-    if (t->deleted() || t->Integer(f.codcta) != q.code) continue;
-    TakeOwnLine(*t, f, q, year, company, opening, rows);
-  }
+    if (!date.isValid() || date < q.first) {
+      opening->debit += debit;
+      opening->credit += credit;
+      return true;
+    }
+    LedgerRow r;
+    r.entry = entry;
+    r.date = date;
+    r.code = q.code;
+    r.text = core::TextFromField(FieldIn(dbf, rec, f.nomapu));
+    r.debit = debit;
+    r.credit = credit;
+    r.company = company;
+    rows->push_back(std::move(r));
+    return true;
+  });
+  Report(progress, year, total, total, &last_percent);
 }
 
 // The outside package's journal of year `year`. Its amounts are taken in

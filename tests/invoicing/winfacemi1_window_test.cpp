@@ -7,6 +7,8 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QTabWidget>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +17,9 @@
 #include <QTimer>
 
 #include "accounts/accounts_test_support.h"
+#include "core/catalogue.h"
 #include "core/regeneration.h"
+#include "storage/cursor.h"
 #include "invoicing/br_emibus_window.h"
 #include "invoicing/invoicing_screenshots_window.h"
 #include "invoicing/issued_invoices.h"
@@ -398,6 +402,74 @@ TEST_F(InvoiceWindowTest, SavingOffersTheCompanionCopyItsChangedTerms) {
   window->Modify();
   dialogs.ExpectMessage(MessageKind::kInfo, "Los datos han sido guardados");
   ASSERT_TRUE(window->Save());
+}
+
+TEST_F(InvoiceWindowTest, DeliveryNotesPage) {
+  // The companion program's company 4 with the delivery notes of invoice 125.
+  const QString dolvane = QDir(QString::fromStdString(dir.path().string())).filePath("DOLVANE");
+  const QString companion = QDir(dolvane).filePath("TOLMO004");
+  QDir().mkpath(companion);
+  core::RegenerationContext c;
+  c.workspace = &ws;
+  c.program_folder = dolvane;
+  c.company_folder = companion;
+  ASSERT_TRUE(core::W_REGFICCONTA("EMPRESA", c));
+  ws.CLOSETABLES();
+  for (const char* ext : {".DBF", ".CDX"})
+    ASSERT_TRUE(QFile::rename(QDir(dolvane).filePath(QString("EMPRESA") + ext), QDir(dolvane).filePath(QString("EMPCON") + ext)));
+  core::Table* e = ws.ABRIRDBF("EMPCON", QString(), "EMPCON", "shared", dolvane);
+  ASSERT_TRUE(e && e->Append());
+  e->SetNumber("NEMP", 4);
+  e->SetText("RUTA", "TOLMO004");
+  ASSERT_TRUE(e->Commit());
+  e->Unlock();
+  ASSERT_TRUE(core::CREAR("ALBARAN.DBF", companion).ok());
+  {
+    std::unique_ptr<storage::Cursor> cur;
+    const std::string dbf = QDir(companion).filePath("ALBARAN.DBF").toStdString();
+    ASSERT_TRUE(storage::Cursor::Open(dbf, storage::OpenMode::kExclusive, &cur).ok());
+    struct Line {
+      int nalb;
+      const char* serfac;
+      int nfac;
+      const char* art;
+      const char* units;
+      const char* price;
+    } lines[] = {{31, "A", 125, "TORNILLO 4X40", "100", "0.125"}, {31, "A", 125, "TACO 6MM", "3", "1.5"},
+                 {32, "B", 125, "OTRA FACTURA", "1", "1"}};
+    storage::DbfTable& t = cur->table();
+    for (const Line& l : lines) {
+      ASSERT_TRUE(t.Append().ok());
+      ASSERT_TRUE(t.SetNumber(t.FieldIndex("NALB"), Amount::FromInt(l.nalb)).ok());
+      ASSERT_TRUE(t.SetBytes(t.FieldIndex("SERFAC"), l.serfac).ok());
+      ASSERT_TRUE(t.SetNumber(t.FieldIndex("NFAC"), Amount::FromInt(l.nfac)).ok());
+      ASSERT_TRUE(t.SetBytes(t.FieldIndex("NOMART"), l.art).ok());
+      ASSERT_TRUE(t.SetNumber(t.FieldIndex("UNIDAD"), A(l.units)).ok());
+      ASSERT_TRUE(t.SetNumber(t.FieldIndex("PRECIO"), A(l.price)).ok());
+      ASSERT_TRUE(t.SetNumber(t.FieldIndex("DESCUENTO"), A("5")).ok());
+      ASSERT_TRUE(t.Commit().ok());
+    }
+    ASSERT_TRUE(cur->CreateIndex(QDir(companion).filePath("ALBARAN.CDX").toStdString(),
+                                 {{"ORDEN1", "STR(NALB,6)"}, {"ORDEN2", "STR(NFAC,6)+SERFAC"}})
+                    .ok());
+  }
+  core::Table* fac = ws.ABRIRDBF("FAC92", QString(), "FAC92", "shared", Folder(1), 1);
+  ASSERT_TRUE(fac && fac->Seek(InvoiceKey("A", 125)) && fac->LockRecord());
+  fac->SetNumber("EMP", 4);
+  ASSERT_TRUE(fac->Commit());
+  fac->Unlock();
+  ws.CLOSETABLES();
+
+  window->LoadInvoice("A", 125);
+  auto* grid = window->findChild<QTableWidget*>("GR_Albaran");
+  EXPECT_EQ(grid->rowCount(), 0);  // filled only when its page shows
+  window->findChild<QTabWidget*>("Tab1")->setCurrentIndex(1);
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->item(0, 2)->text(), QString("TORNILLO 4X40"));
+  EXPECT_EQ(grid->item(0, 6)->text(), QString("12,50"));
+  EXPECT_EQ(window->findChild<QLabel*>("L_Descueto")->text(), QString("Descuento 5.00%"));
+  dialogs.ExpectMessage(MessageKind::kInfo, "No se pueden modificar las lineas del los albaranes");
+  emit grid->cellDoubleClicked(0, 0);
 }
 
 TEST_F(InvoiceWindowTest, DeletingAPostedInvoiceAsksTwiceAndLeavesItsEntry) {

@@ -315,6 +315,39 @@ TEST_F(InvoiceWindowTest, PostingAndCollectionsIntoTheNextYear) {
   EXPECT_EQ(Stored().pending, A("53"));
 }
 
+TEST_F(InvoiceWindowTest, ChangingAPostedCollectionMovesItsEntryDateWhenAsked) {
+  window->LoadInvoice("A", 7);
+  QDate when = D(20, 12, 2024);
+  window->SetCollectionForm([&when](const QString&, const QString&, const CollectionFormValues& initial,
+                                    const QStringList&) -> std::optional<CollectionFormValues> {
+    CollectionFormValues v = initial;
+    v.date = when;
+    v.bank = 0;
+    return v;
+  });
+  window->CollectionCommand("ALTA");
+  auto* grid = window->findChild<QTableWidget*>("GR_Cobros");
+  grid->selectRow(0);
+  dialogs.ExpectQuestion(QString::fromUtf8("¿Desea contabilizar el cobro?"), true);
+  dialogs.ExpectMessage(MessageKind::kInfo, TextMatch::Containing("Asiento: 2"));
+  window->CollectionCommand("CONTABILIZAR");
+
+  when = D(22, 12, 2024);
+  grid->selectRow(0);
+  dialogs.ExpectQuestion(QString::fromUtf8("La fecha ha sido modificada\nFecha cobro: 22-12-2024\n"
+                                           "Fecha asiento: 20-12-2024\n¿Desea modificar la fecha del asiento?"),
+                         true);
+  window->CollectionCommand("MODIFICAR");
+  journal::JournalTarget apuntes;
+  apuntes.folder = Folder(1);
+  const auto lines = journal::ReadEntry(ws, apuntes, 2);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].date, D(22, 12, 2024));
+  EXPECT_EQ(lines[1].date, D(22, 12, 2024));
+  EXPECT_EQ(window->draft().collections()[0].entry, 2);  // still posted
+  EXPECT_EQ(Stored("A", 7).pending, A("0"));
+}
+
 TEST_F(InvoiceWindowTest, CollectionWithoutBankIsNotPosted) {
   window->LoadInvoice("A", 7);
   window->SetCollectionForm([](const QString&, const QString&, const CollectionFormValues& initial,

@@ -891,7 +891,13 @@ void WinFacEmi1::CollectionCommand(const QString& requested) {
         e.company = lines.front().company;
         for (const auto& l : lines) e.lines.push_back(l.line);
         const journal::PostingResult moved = journal::ReplaceEntry(workspace_, target, row.entry, e);
-        if (!moved.ok()) ui::MsgStop(moved.message);
+        if (!moved.ok()) {
+          ui::MsgStop(moved.message);
+        } else if (MarkCollectionPosted(workspace_, session_.RUTAEMPRESA, c.recno, f.number, row.entry,
+                                        row.entry_company, wanted)
+                       .ok) {
+          c.entry_date = wanted;  // FASI follows its entry
+        }
       }
     }
   }

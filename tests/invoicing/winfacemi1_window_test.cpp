@@ -345,6 +345,7 @@ TEST_F(InvoiceWindowTest, ChangingAPostedCollectionMovesItsEntryDateWhenAsked) {
   EXPECT_EQ(lines[0].date, D(22, 12, 2024));
   EXPECT_EQ(lines[1].date, D(22, 12, 2024));
   EXPECT_EQ(window->draft().collections()[0].entry, 2);  // still posted
+  EXPECT_EQ(LoadCollections(ws, session.RUTAEMPRESA, "A", 7)[0].entry_date, D(22, 12, 2024));
   EXPECT_EQ(Stored("A", 7).pending, A("0"));
 }
 

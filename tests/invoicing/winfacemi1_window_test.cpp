@@ -558,6 +558,30 @@ TEST_F(InvoiceWindowTest, BrowseSearchAndChoices) {
   EXPECT_EQ(window->draft().invoice().series, QString("B"));
 }
 
+TEST(EmibusTest, LocateWrapsAndCopyLines) {
+  std::vector<EmibusRow> rows(3);
+  rows[0].customer = "ZAPATERIA";
+  rows[0].total = A("12.1");
+  rows[1].customer = "Talleres Ruiz";
+  rows[1].total = A("106");
+  rows[2].customer = "OTRO";
+  rows[2].total = A("60.5");
+  EXPECT_EQ(EmibusLocate(rows, 0, "ruiz"), 1);
+  EXPECT_EQ(EmibusLocate(rows, 1, "zapa"), 0);   // wraps to the first
+  EXPECT_EQ(EmibusLocate(rows, 0, "60.5"), 2);   // the total as a number
+  EXPECT_EQ(EmibusLocate(rows, 1, "ruiz"), -1);  // back on the selected one
+  rows[1].series = "A";
+  rows[1].number = 125;
+  rows[1].account = 43000015;
+  rows[1].date = D(15, 12, 2024);
+  rows[1].pending = A("53");
+  EXPECT_EQ(EmibusCopyLine(rows[1]), QString("125A\t43000015\tTalleres Ruiz\t15-12-2024\t106,00\t53,00"));
+  EXPECT_EQ(EmibusSeekFor("12-5b", true).series, QString("B"));
+  EXPECT_EQ(EmibusSeekFor("12-5b", true).number, 125);
+  EXPECT_FALSE(EmibusSeekFor("talleres", false).by_number);
+  EXPECT_EQ(EmibusSeekFor("talleres", false).name, QString("TALLERES"));
+}
+
 TEST_F(InvoiceWindowTest, PaymentTermsDialog) {
   WinFpago d(2232, program);
   EXPECT_EQ(d.code(), 2232);

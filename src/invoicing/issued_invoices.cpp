@@ -350,9 +350,6 @@ WriteResult WriteCompanionCopy(core::Workspace& ws, const CompanionCopy& copy,
 
 // --- Posting ------------------------------------------------------------------------
 
-namespace {
-
-// Marks a collection row posted.
 WriteResult MarkCollectionPosted(core::Workspace& ws, const QString& folder, uint32_t recno,
                                  int64_t number, int64_t entry, int company, const QDate& date) {
   SelectionKeeper keep(ws);
@@ -367,7 +364,6 @@ WriteResult MarkCollectionPosted(core::Workspace& ws, const QString& folder, uin
   });
 }
 
-}  // namespace
 
 InvoicePostingResult PostIssuedInvoice(core::Workspace& ws, const core::Session& session,
                                        IssuedInvoiceDraft& draft,

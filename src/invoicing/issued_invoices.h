@@ -71,6 +71,9 @@ WriteResult WriteCollection(core::Workspace& ws, const QString& folder, const Is
 // Deletes collection record `recno` of invoice `number`.
 WriteResult DeleteCollection(core::Workspace& ws, const QString& folder, uint32_t recno,
                              int64_t number);
+// NASI, NEMPASI and FASI of collection record `recno` of invoice `number`.
+WriteResult MarkCollectionPosted(core::Workspace& ws, const QString& folder, uint32_t recno,
+                                 int64_t number, int64_t entry, int company, const QDate& date);
 // PEND of the invoice in FAC92.
 WriteResult WritePending(core::Workspace& ws, const QString& folder, const QString& series,
                          int64_t number, Amount pending);

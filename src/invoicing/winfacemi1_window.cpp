@@ -891,7 +891,13 @@ void WinFacEmi1::CollectionCommand(const QString& requested) {
         e.company = lines.front().company;
         for (const auto& l : lines) e.lines.push_back(l.line);
         const journal::PostingResult moved = journal::ReplaceEntry(workspace_, target, row.entry, e);
-        if (!moved.ok()) ui::MsgStop(moved.message);
+        if (!moved.ok()) {
+          ui::MsgStop(moved.message);
+        } else if (MarkCollectionPosted(workspace_, session_.RUTAEMPRESA, c.recno, f.number, row.entry,
+                                        row.entry_company, wanted)
+                       .ok) {
+          c.entry_date = wanted;  // FASI follows its entry
+        }
       }
     }
   }
@@ -921,15 +927,22 @@ void WinFacEmi1::FillDeliveryNotes() {
   if (t == nullptr) return;
   t->SetOrder(2);
   const QString key = QStringLiteral("%1").arg(f.number, 6, 10, QLatin1Char('0')) + f.series.trimmed();
-  t->Seek(key);
+  const auto mine = [&f](const core::Table& r) {
+    return r.Integer(QStringLiteral("NFAC")) == f.number &&
+           r.Text(QStringLiteral("SERFAC")).trimmed() == f.series.trimmed();
+  };
+  // A second tag that writes the number otherwise than with leading zeros
+  // finds nothing by the key: the lines are then looked for one by one.
+  if (!t->Seek(key)) {
+    for (t->GoTop(); !t->eof() && !mine(*t); t->Skip(1)) {
+    }
+  }
   const reports::AmountMask units = reports::AmountMask::Parse(QStringLiteral("9,999,999,999.99"));
   const reports::AmountMask price = reports::AmountMask::Parse(QStringLiteral("999,999,999.9999"));
   const reports::AmountMask boxes = reports::AmountMask::Parse(QStringLiteral("9,999,999,999"));
   bool first = true;
   for (; !t->eof(); t->Skip(1)) {
-    if (t->Integer(QStringLiteral("NFAC")) != f.number ||
-        t->Text(QStringLiteral("SERFAC")).trimmed() != f.series.trimmed())
-      break;
+    if (!mine(*t)) break;
     if (first) {
       const Amount discount = t->Number(QStringLiteral("DESCUENTO"));
       if (!discount.IsZero())

@@ -1,5 +1,7 @@
 #include "invoicing/issued_invoices.h"
 
+#include "invoicing/received_due_dates.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -309,6 +311,33 @@ TEST_F(IssuedInvoicesTest, CollectionWithoutBankIsRefusedAndNothingWritten) {
   const auto missing = FindCollectionJournal(ws, session, 2025);
   EXPECT_TRUE(missing.error.startsWith("No se ha localizado el fichero de apuntes\n"))
       << missing.error.toStdString();
+}
+
+TEST_F(IssuedInvoicesTest, ReceivedInvoiceDueDates) {
+  core::RegenerationContext c;
+  c.workspace = &ws;
+  c.program_folder = program;
+  c.company_folder = Folder(1);
+  ASSERT_TRUE(core::W_REGFICCONTA("FACVTO", c));
+  core::Table* t = ws.ABRIRDBF("FACVTO", QString(), "FACVTO", "shared", Folder(1), 1);
+  ASSERT_NE(t, nullptr);
+  struct Row {
+    int64_t nreg;
+    QDate due;
+    int company;
+  } rows[] = {{5, D(14, 2, 2024), 1}, {5, D(15, 3, 2024), 1}, {6, D(1, 2, 2024), 1}, {5, D(1, 6, 2024), 2}};
+  for (const Row& r : rows) {
+    ASSERT_TRUE(t->Append());
+    t->SetNumber("NREG", r.nreg);
+    t->SetDate("FVTO", r.due);
+    t->SetNumber("NEMP", r.company);
+    ASSERT_TRUE(t->Commit());
+    t->Unlock();
+  }
+  EXPECT_EQ(VENCIR(ws, session, 1, 5, D(15, 1, 2024)), QString("Vto.30,60 dias"));
+  EXPECT_EQ(VENCIR(ws, session, 1, 7, D(15, 1, 2024)), QString("Contado"));
+  // Company-year 2 has no FACVTO.
+  EXPECT_EQ(VENCIR(ws, session, 2, 5, D(15, 1, 2024)), QString("Vto."));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QTabWidget>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +17,9 @@
 #include <QTimer>
 
 #include "accounts/accounts_test_support.h"
+#include "core/catalogue.h"
 #include "core/regeneration.h"
+#include "storage/cursor.h"
 #include "invoicing/br_emibus_window.h"
 #include "invoicing/invoicing_screenshots_window.h"
 #include "invoicing/issued_invoices.h"
@@ -311,6 +315,40 @@ TEST_F(InvoiceWindowTest, PostingAndCollectionsIntoTheNextYear) {
   EXPECT_EQ(Stored().pending, A("53"));
 }
 
+TEST_F(InvoiceWindowTest, ChangingAPostedCollectionMovesItsEntryDateWhenAsked) {
+  window->LoadInvoice("A", 7);
+  QDate when = D(20, 12, 2024);
+  window->SetCollectionForm([&when](const QString&, const QString&, const CollectionFormValues& initial,
+                                    const QStringList&) -> std::optional<CollectionFormValues> {
+    CollectionFormValues v = initial;
+    v.date = when;
+    v.bank = 0;
+    return v;
+  });
+  window->CollectionCommand("ALTA");
+  auto* grid = window->findChild<QTableWidget*>("GR_Cobros");
+  grid->selectRow(0);
+  dialogs.ExpectQuestion(QString::fromUtf8("¿Desea contabilizar el cobro?"), true);
+  dialogs.ExpectMessage(MessageKind::kInfo, TextMatch::Containing("Asiento: 2"));
+  window->CollectionCommand("CONTABILIZAR");
+
+  when = D(22, 12, 2024);
+  grid->selectRow(0);
+  dialogs.ExpectQuestion(QString::fromUtf8("La fecha ha sido modificada\nFecha cobro: 22-12-2024\n"
+                                           "Fecha asiento: 20-12-2024\n¿Desea modificar la fecha del asiento?"),
+                         true);
+  window->CollectionCommand("MODIFICAR");
+  journal::JournalTarget apuntes;
+  apuntes.folder = Folder(1);
+  const auto lines = journal::ReadEntry(ws, apuntes, 2);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].date, D(22, 12, 2024));
+  EXPECT_EQ(lines[1].date, D(22, 12, 2024));
+  EXPECT_EQ(window->draft().collections()[0].entry, 2);  // still posted
+  EXPECT_EQ(LoadCollections(ws, session.RUTAEMPRESA, "A", 7)[0].entry_date, D(22, 12, 2024));
+  EXPECT_EQ(Stored("A", 7).pending, A("0"));
+}
+
 TEST_F(InvoiceWindowTest, CollectionWithoutBankIsNotPosted) {
   window->LoadInvoice("A", 7);
   window->SetCollectionForm([](const QString&, const QString&, const CollectionFormValues& initial,
@@ -400,6 +438,74 @@ TEST_F(InvoiceWindowTest, SavingOffersTheCompanionCopyItsChangedTerms) {
   ASSERT_TRUE(window->Save());
 }
 
+TEST_F(InvoiceWindowTest, DeliveryNotesPage) {
+  // The companion program's company 4 with the delivery notes of invoice 125.
+  const QString dolvane = QDir(QString::fromStdString(dir.path().string())).filePath("DOLVANE");
+  const QString companion = QDir(dolvane).filePath("TOLMO004");
+  QDir().mkpath(companion);
+  core::RegenerationContext c;
+  c.workspace = &ws;
+  c.program_folder = dolvane;
+  c.company_folder = companion;
+  ASSERT_TRUE(core::W_REGFICCONTA("EMPRESA", c));
+  ws.CLOSETABLES();
+  for (const char* ext : {".DBF", ".CDX"})
+    ASSERT_TRUE(QFile::rename(QDir(dolvane).filePath(QString("EMPRESA") + ext), QDir(dolvane).filePath(QString("EMPCON") + ext)));
+  core::Table* e = ws.ABRIRDBF("EMPCON", QString(), "EMPCON", "shared", dolvane);
+  ASSERT_TRUE(e && e->Append());
+  e->SetNumber("NEMP", 4);
+  e->SetText("RUTA", "TOLMO004");
+  ASSERT_TRUE(e->Commit());
+  e->Unlock();
+  ASSERT_TRUE(core::CREAR("ALBARAN.DBF", companion).ok());
+  {
+    std::unique_ptr<storage::Cursor> cur;
+    const std::string dbf = QDir(companion).filePath("ALBARAN.DBF").toStdString();
+    ASSERT_TRUE(storage::Cursor::Open(dbf, storage::OpenMode::kExclusive, &cur).ok());
+    struct Line {
+      int nalb;
+      const char* serfac;
+      int nfac;
+      const char* art;
+      const char* units;
+      const char* price;
+    } lines[] = {{31, "A", 125, "TORNILLO 4X40", "100", "0.125"}, {31, "A", 125, "TACO 6MM", "3", "1.5"},
+                 {32, "B", 125, "OTRA FACTURA", "1", "1"}};
+    storage::DbfTable& t = cur->table();
+    for (const Line& l : lines) {
+      ASSERT_TRUE(t.Append().ok());
+      ASSERT_TRUE(t.SetNumber(t.FieldIndex("NALB"), Amount::FromInt(l.nalb)).ok());
+      ASSERT_TRUE(t.SetBytes(t.FieldIndex("SERFAC"), l.serfac).ok());
+      ASSERT_TRUE(t.SetNumber(t.FieldIndex("NFAC"), Amount::FromInt(l.nfac)).ok());
+      ASSERT_TRUE(t.SetBytes(t.FieldIndex("NOMART"), l.art).ok());
+      ASSERT_TRUE(t.SetNumber(t.FieldIndex("UNIDAD"), A(l.units)).ok());
+      ASSERT_TRUE(t.SetNumber(t.FieldIndex("PRECIO"), A(l.price)).ok());
+      ASSERT_TRUE(t.SetNumber(t.FieldIndex("DESCUENTO"), A("5")).ok());
+      ASSERT_TRUE(t.Commit().ok());
+    }
+    ASSERT_TRUE(cur->CreateIndex(QDir(companion).filePath("ALBARAN.CDX").toStdString(),
+                                 {{"ORDEN1", "STR(NALB,6)"}, {"ORDEN2", "STR(NFAC,6)+SERFAC"}})
+                    .ok());
+  }
+  core::Table* fac = ws.ABRIRDBF("FAC92", QString(), "FAC92", "shared", Folder(1), 1);
+  ASSERT_TRUE(fac && fac->Seek(InvoiceKey("A", 125)) && fac->LockRecord());
+  fac->SetNumber("EMP", 4);
+  ASSERT_TRUE(fac->Commit());
+  fac->Unlock();
+  ws.CLOSETABLES();
+
+  window->LoadInvoice("A", 125);
+  auto* grid = window->findChild<QTableWidget*>("GR_Albaran");
+  EXPECT_EQ(grid->rowCount(), 0);  // filled only when its page shows
+  window->findChild<QTabWidget*>("Tab1")->setCurrentIndex(1);
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->item(0, 2)->text(), QString("TORNILLO 4X40"));
+  EXPECT_EQ(grid->item(0, 6)->text(), QString("12,50"));
+  EXPECT_EQ(window->findChild<QLabel*>("L_Descueto")->text(), QString("Descuento 5.00%"));
+  dialogs.ExpectMessage(MessageKind::kInfo, "No se pueden modificar las lineas del los albaranes");
+  emit grid->cellDoubleClicked(0, 0);
+}
+
 TEST_F(InvoiceWindowTest, DeletingAPostedInvoiceAsksTwiceAndLeavesItsEntry) {
   window->LoadInvoice("A", 7);
   IssuedInvoiceDraft d = window->draft();
@@ -450,6 +556,30 @@ TEST_F(InvoiceWindowTest, BrowseSearchAndChoices) {
   dialogs.ExpectMessage(MessageKind::kStop, TextMatch::Containing("pertenece a otra empresa"));
   window->BrowseChosen(1, Folder(3), 3);
   EXPECT_EQ(window->draft().invoice().series, QString("B"));
+}
+
+TEST(EmibusTest, LocateWrapsAndCopyLines) {
+  std::vector<EmibusRow> rows(3);
+  rows[0].customer = "ZAPATERIA";
+  rows[0].total = A("12.1");
+  rows[1].customer = "Talleres Ruiz";
+  rows[1].total = A("106");
+  rows[2].customer = "OTRO";
+  rows[2].total = A("60.5");
+  EXPECT_EQ(EmibusLocate(rows, 0, "ruiz"), 1);
+  EXPECT_EQ(EmibusLocate(rows, 1, "zapa"), 0);   // wraps to the first
+  EXPECT_EQ(EmibusLocate(rows, 0, "60.5"), 2);   // the total as a number
+  EXPECT_EQ(EmibusLocate(rows, 1, "ruiz"), -1);  // back on the selected one
+  rows[1].series = "A";
+  rows[1].number = 125;
+  rows[1].account = 43000015;
+  rows[1].date = D(15, 12, 2024);
+  rows[1].pending = A("53");
+  EXPECT_EQ(EmibusCopyLine(rows[1]), QString("125A\t43000015\tTalleres Ruiz\t15-12-2024\t106,00\t53,00"));
+  EXPECT_EQ(EmibusSeekFor("12-5b", true).series, QString("B"));
+  EXPECT_EQ(EmibusSeekFor("12-5b", true).number, 125);
+  EXPECT_FALSE(EmibusSeekFor("talleres", false).by_number);
+  EXPECT_EQ(EmibusSeekFor("talleres", false).name, QString("TALLERES"));
 }
 
 TEST_F(InvoiceWindowTest, PaymentTermsDialog) {

@@ -8,10 +8,12 @@
 #include "core/program_info.h"
 #include "core/session.h"
 #include "invoicing/winfacemi1_window.h"
+#include "journal/posting.h"
 #include "journal/winasidat1_window.h"
 #include "statements/ledger_book_window.h"
 #include "statements/subaccount_ledger_window.h"
 #include "statements/trial_balance_window.h"
+#include "ui/dialogs.h"
 #include "ui/regfic_window.h"
 #include "ui/winbremp1_window.h"
 #include "ui/winempsel1_window.h"
@@ -60,8 +62,13 @@ std::vector<MenuCommand> BuildTable() {
       Item("Empresas", "Seleccionar empresa", "BR_EMPSEL1",
            [](Ventana1& main, const QString&) {
              main.OpenEditingWindow(QStringLiteral("WinEmpSel1"), [&main](QWidget* parent) {
-               return ui::BR_EMPSEL1(main.session(), main.workspace(), parent,
-                                     [&main] { main.CompanySelected(); });
+               return ui::BR_EMPSEL1(main.session(), main.workspace(), parent, [&main] {
+                 main.CompanySelected();
+                 // An entry a killed copy left half-written in the company just
+                 // selected is completed before anything reads it; the user is told.
+                 for (const journal::PendingPosting& p : journal::FinishPendingPostings(main.workspace()))
+                   ui::MsgExclamation(p.message);
+               });
              });
            }),
       Item("Empresas", "Aperturar Nuevo Ejercicio", "EMPAPE"),
@@ -117,7 +124,7 @@ std::vector<MenuCommand> BuildTable() {
       Item("Emitidas", "Altas/Modif. Facturas Emitidas", "FACEMI",
            [](Ventana1& main, const QString&) {
              main.OpenEditingWindow(QStringLiteral("WinFacEmi1"), [&main](QWidget* parent) {
-               return invoicing::FACEMI(main.session(), main.workspace(), parent);
+               return invoicing::FACEMI(main.session(), main.workspace(), main.services(), parent);
              });
            }),
       SubItem("Emitidas", "Cobros de Facturas", "Repasar Cobros", "COBREP", QStringLiteral("COBROS")),

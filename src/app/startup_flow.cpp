@@ -104,19 +104,14 @@ int QUELVORA() {
   // The standard chart, so that "Grupo" works on a fresh installation.
   accounts::EnsureChartTemplate(workspace, session.RUTAPROGRAMA);
 
-  // "Mayor" of the account and entry windows opens the subaccount ledger.
-  accounts::SetLedgerOpener([&session](const accounts::LedgerRequest& request, QWidget* parent) {
-    statements::OpenSubaccountLedger(session, request, parent);
-  });
-  journal::SetLedgerOpener([&session](int64_t code, const QDate& from, const QDate& to, int company) {
-    statements::OpenSubaccountLedger(session, {session.RUTAPROGRAMA, QString::number(code), from, to, company},
-                                     ui::Dialogs().main_window());
-  });
-
   int exit_code = 0;
   {
     Ventana1 window(session, workspace);
     window.SetReleaseHandler(close_tables);
+    // "Mayor" of the account, entry and invoice windows opens the subaccount ledger.
+    window.services().open_ledger = [&session](const ui::LedgerRequest& request, QWidget* parent) {
+      statements::OpenSubaccountLedger(session, request, parent);
+    };
     ui::Dialogs().SetMainWindow(&window);
     QObject::connect(&window, &Ventana1::released, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);

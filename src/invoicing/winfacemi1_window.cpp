@@ -965,9 +965,18 @@ void WinFacEmi1::FillDeliveryNotes() {
   }
 }
 
-QWidget* FACEMI(core::Session& session, core::Workspace& workspace, QWidget* parent) {
+QWidget* FACEMI(core::Session& session, core::Workspace& workspace, const ui::WindowServices& services,
+               QWidget* parent) {
   if (!ui::EJER_CERRADO(session.EJERCERRADO, QStringLiteral("VER"))) return nullptr;
-  return new WinFacEmi1(session, workspace, parent);
+  auto* window = new WinFacEmi1(session, workspace, parent);
+  if (services.open_ledger) {
+    const QString program_folder = session.RUTAPROGRAMA;
+    window->SetLedgerOpener([open = services.open_ledger, program_folder, window](
+                                int64_t code, const QDate& from, const QDate& to, int company) {
+      open({program_folder, QString::number(code), from, to, company}, window);
+    });
+  }
+  return window;
 }
 
 }  // namespace tolmo::invoicing

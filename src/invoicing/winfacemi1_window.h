@@ -11,6 +11,8 @@
 // User-interface thread only.
 #pragma once
 
+#include "ui/window_services.h"
+
 #include <QDate>
 #include <QStringList>
 #include <QWidget>
@@ -148,6 +150,8 @@ class WinFacEmi1 : public QWidget {
 
 // FACEMI: builds the window over `parent` after the closed-year guard; null
 // when the user does not go on.
-QWidget* FACEMI(core::Session& session, core::Workspace& workspace, QWidget* parent);
+// "Mayor" opens the ledger through `services`.
+QWidget* FACEMI(core::Session& session, core::Workspace& workspace, const ui::WindowServices& services,
+               QWidget* parent);
 
 }  // namespace tolmo::invoicing

@@ -7,9 +7,12 @@
 #include "app/verdatosprog_window.h"
 #include "core/program_info.h"
 #include "core/session.h"
+#include "journal/asicie_window.h"
 #include "journal/winasidat1_window.h"
+#include "journal/winempsini_window.h"
 #include "ui/regfic_window.h"
 #include "ui/winbremp1_window.h"
+#include "ui/winempape_window.h"
 #include "ui/winempsel1_window.h"
 
 namespace tolmo::app {
@@ -60,8 +63,10 @@ std::vector<MenuCommand> BuildTable() {
                                      [&main] { main.CompanySelected(); });
              });
            }),
-      Item("Empresas", "Aperturar Nuevo Ejercicio", "EMPAPE"),
-      Item("Empresas", "Traspasar Saldos Iniciales", "EMPSINI"),
+      Item("Empresas", "Aperturar Nuevo Ejercicio", "EMPAPE",
+           [](Ventana1& main, const QString&) { ui::EMPAPE(main.session(), main.workspace(), &main); }),
+      Item("Empresas", "Traspasar Saldos Iniciales", "EMPSINI",
+           [](Ventana1& main, const QString&) { journal::EMPSINI(main.session(), main.workspace(), &main); }),
       Item("Empresas", "Establecer ruta de red", "RUTAPROGRED",
            [](Ventana1& main, const QString&) { RUTAPROGRED(main); }),
       AfterSeparator(Item("Empresas", "Salir", "SALIRPROGRAMA",
@@ -84,7 +89,8 @@ std::vector<MenuCommand> BuildTable() {
                return journal::ASIDAT(main.session(), main.workspace(), parent);
              });
            }),
-      Item("Asientos", "Asiento de cierre automatico", "ASICIE"),
+      Item("Asientos", "Asiento de cierre automatico", "ASICIE",
+           [](Ventana1& main, const QString&) { journal::ASICIE(main.session(), main.workspace(), &main); }),
       Item("Asientos", "Buscar Asientos Descuadrados", "ASIDESC"),
       Item("Asientos", "Listado de Asientos por concepto/importe", "ASILCONCEP1"),
       Item("Asientos", "Listado de Asientos", "ASILFECHA", nullptr, QStringLiteral("LISTADO")),

@@ -15,6 +15,7 @@
 #include "accounts/account_screenshots.h"
 #include "core/session.h"
 #include "journal/journal_screenshots_window.h"
+#include "journal/year_end_screenshots_window.h"
 #include "reports/screenshots.h"
 #include "ui/regfic_window.h"
 #include "ui/window_placing.h"
@@ -171,6 +172,8 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
   ok = accounts::SaveAccountScreenshots(folder, &saved) && ok;
   for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
   for (const QString& f : journal::SaveJournalScreenshots(main.session(), main.workspace(), folder))
+    std::printf("%s\n", qPrintable(f));
+  for (const QString& f : journal::SaveYearEndScreenshots(main.session(), main.workspace(), folder))
     std::printf("%s\n", qPrintable(f));
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),

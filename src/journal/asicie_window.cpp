@@ -70,6 +70,7 @@ AsicieWindow::AsicieWindow(core::Session& session, core::Workspace& workspace, Q
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->verticalHeader()->setVisible(false);
+  grid_->setWordWrap(false);
   grid_->setItemDelegateForColumn(kDebe, new reports::AmountDelegate(grid_));
   grid_->setItemDelegateForColumn(kHaber, new reports::AmountDelegate(grid_));
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -212,5 +212,27 @@ TEST_F(NewYearTest, AFailurePartWayLeavesRegistryAndFoldersAsTheyWere) {
   EXPECT_EQ(Registry().at(1).next, 0);
 }
 
+TEST_F(NewYearTest, ANumberTakenMeanwhileTakesTheNewFolderAwayAgain) {
+  QString refusal;
+  const auto plan = PlanNewYear(session, ws, &refusal);
+  ASSERT_TRUE(plan);
+  // Another copy opens a company under the same number between plan and work.
+  Table* t = OpenRegistry(ws, program);
+  ASSERT_TRUE(t->Append());
+  t->SetNumber("NEMP", plan->number);
+  t->SetText("EMP", "Otra copia");
+  ASSERT_TRUE(t->Commit());
+  t->Unlock();
+  ws.CLOSETABLES();
+  const QByteArray registry_before = FileBytes(QDir(program).filePath("EMPRESA.DBF"));
+  const QStringList folders_before = QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+  const NewYearResult r = OpenNewYear(session, ws, *plan);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.message.startsWith("El numero de empresa 8 ya esta en el fichero de empresas")) << r.message.toStdString();
+  EXPECT_EQ(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), folders_before);
+  EXPECT_EQ(FileBytes(QDir(program).filePath("EMPRESA.DBF")), registry_before);
+}
+
 }  // namespace
 }  // namespace tolmo::core

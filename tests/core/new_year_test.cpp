@@ -34,6 +34,7 @@ TEST(NewCompanyYearNumberTest, HighestOfFoldersAndRegistryPlusOne) {
 class NewYearTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    cwd = QDir::currentPath();  // selecting a company makes its folder the current one
     program = QString::fromStdString(dir.path().string());
     session.SetProgramFolder(program, QDir(program).filePath("quelvora.ini"));
     RegenerationContext c;
@@ -93,6 +94,11 @@ class NewYearTest : public ::testing::Test {
     }
   }
 
+  void TearDown() override {
+    ws.CLOSETABLES();
+    QDir::setCurrent(cwd);
+  }
+
   std::map<int, CompanyDetails> Registry() {
     std::map<int, CompanyDetails> out;
     Table* t = OpenRegistry(ws, program);
@@ -108,7 +114,7 @@ class NewYearTest : public ::testing::Test {
   }
 
   test::TempFolder dir;
-  QString program, old_folder;
+  QString program, old_folder, cwd;
   Session session;
   Workspace ws;
 };

@@ -31,6 +31,8 @@ class YearEndFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     tolmo::test::UiApp();
+    // Selecting a company makes its folder the current one.
+    cwd = QDir::currentPath();
     program = QString::fromStdString(dir.path().string());
     session.SetProgramFolder(program, QDir(program).filePath("quelvora.ini"));
     core::RegenerationContext c;
@@ -40,6 +42,11 @@ class YearEndFixture : public ::testing::Test {
     ASSERT_TRUE(core::W_REGFICCONTA("EMPRESA", c));
     AddCompany(1, 2024);
     Select(1);
+  }
+
+  void TearDown() override {
+    ws.CLOSETABLES();
+    QDir::setCurrent(cwd);
   }
 
   void AddCompany(int number, int year) {
@@ -118,7 +125,7 @@ class YearEndFixture : public ::testing::Test {
   }
 
   tolmo::test::TempFolder dir;
-  QString program;
+  QString program, cwd;
   core::Session session;
   core::Workspace ws;
 };

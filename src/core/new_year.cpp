@@ -275,7 +275,13 @@ NewYearResult OpenNewYear(const Session& session, Workspace& workspace, const Ne
   // From here a failure must take the folder away again.
   auto withdraw = [&](const QString& what) {
     workspace.CLOSETABLES();
-    if (Rename(folder, work)) QDir(work).removeRecursively();
+    // Under the work name first, so that no half-removed folder ever looks
+    // like a company's.
+    if (Rename(folder, work)) {
+      QDir(work).removeRecursively();
+    } else {
+      QDir(folder).removeRecursively();
+    }
     result.message = what + QStringLiteral("\nNo se ha aperturado el nuevo ejercicio");
     return result;
   };

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/field_values.h"

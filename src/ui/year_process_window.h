@@ -39,9 +39,10 @@ class YearProcessWindow : public QDialog {
 
   // Bar `n` (1-based) to `percent`, letting the window draw it.
   void SetProgress(int n, int percent);
-  // Both buttons off while the process runs; "Salir" back on at the end.
+  // Both buttons off while the process runs (true); both back on (false).
   void SetRunning(bool running);
-  void EnableExit() ;
+  // "Salir" back on once the process is over; its own button stays off.
+  void EnableExit();
   QTextEdit* list() const { return list_; }
   QPushButton* run_button() const { return run_; }
 

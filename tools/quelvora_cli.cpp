@@ -8,11 +8,14 @@
 //   quelvora-cli --carpeta PROGRAMA --empresa N facturas-emitidas importar FICHERO.csv
 //   quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde FECHA --hasta FECHA
 //                [--nivel 1-8] [--cierre]
+//   quelvora-cli --carpeta PROGRAMA --empresa N cierre --ejercicio AAAA [--fecha dd-mm-aaaa]
+//   quelvora-cli --carpeta PROGRAMA --empresa N ejercicio abrir
+//   quelvora-cli --carpeta PROGRAMA --empresa N saldos-iniciales traspasar
 //   quelvora-cli --help      (also -h, and after any command)
 //
 // The company commands live in cli_empresa.cpp, the account commands in
-// cli_cuentas.cpp. The company folder is found in the registry EMPRESA of the
-// program folder.
+// cli_cuentas.cpp, the year end in cli_ejercicio.cpp. The company folder is
+// found in the registry EMPRESA of the program folder.
 // Tables are opened shared and written under locks only, so copies of the
 // program may stay open on the same folder.
 //
@@ -48,6 +51,7 @@
 #include "cli_common.h"
 #include "cli_cuentas.h"
 #include "cli_empresa.h"
+#include "cli_ejercicio.h"
 #include "cli_listados.h"
 #include "core/catalogue.h"
 #include "core/company_registry.h"
@@ -99,6 +103,7 @@ QString UsageText(const QString& command = QString()) {
   if (command.isEmpty() || command == QLatin1String("mayor") || command == QLatin1String("sumas-saldos") ||
       command == QLatin1String("sumas-saldos-cuenta") || command == QLatin1String("libro-mayor"))
     lines += tolmo::cli::ListingUsage() + QLatin1Char('\n');
+  if (command.isEmpty() || tolmo::cli::IsYearCommand(command)) lines += QString::fromLatin1(tolmo::cli::kYearUsage);
   if (lines.isEmpty()) return UsageText();
   QString text = QStringLiteral("Uso:\n") + lines;
   if (command.isEmpty()) text += QStringLiteral("  quelvora-cli --help\n");
@@ -111,6 +116,9 @@ QString UsageText(const QString& command = QString()) {
       "  provincia, pais, Cif/Nif, telefono, fax y cuenta bancaria. Una linea erronea no se graba.\n"
       "asientos importar: graba los asientos de un fichero CSV (fecha, cuenta, concepto, debe, haber;\n"
       "  una linea en blanco separa los asientos).\n"
+      "cierre: graba los asientos de regularizacion y de cierre del ejercicio AAAA de la empresa.\n"
+      "ejercicio abrir: apertura el ejercicio siguiente de la empresa N, con su carpeta y sus cuentas.\n"
+      "saldos-iniciales traspasar: graba el asiento de apertura del ejercicio siguiente desde el de cierre.\n"
       "Estado de salida: 0 todo hecho, 1 alguna linea rechazada, 2 la orden no se pudo ejecutar.");
   return text;
 }
@@ -372,6 +380,8 @@ int Run(const QStringList& args) {
     if (rest.size() == 2 && rest[1] == QLatin1String("listar")) return tolmo::cli::ListAccounts(ws, company->folder);
     return Usage(QStringLiteral("Orden desconocida: ") + rest.join(QLatin1Char(' ')), command);
   }
+
+  if (tolmo::cli::IsYearCommand(command)) return tolmo::cli::YearCommand(ws, program_folder, number, rest);
 
   if (rest.size() >= 3 && rest[0] == QLatin1String("asientos") && rest[1] == QLatin1String("importar")) {
     QStringList files;

@@ -8,14 +8,17 @@
 #include "core/program_info.h"
 #include "core/session.h"
 #include "invoicing/winfacemi1_window.h"
+#include "journal/asicie_window.h"
 #include "journal/posting.h"
 #include "journal/winasidat1_window.h"
+#include "journal/winempsini_window.h"
 #include "statements/ledger_book_window.h"
 #include "statements/subaccount_ledger_window.h"
 #include "statements/trial_balance_window.h"
 #include "ui/dialogs.h"
 #include "ui/regfic_window.h"
 #include "ui/winbremp1_window.h"
+#include "ui/winempape_window.h"
 #include "ui/winempsel1_window.h"
 
 namespace tolmo::app {
@@ -71,8 +74,10 @@ std::vector<MenuCommand> BuildTable() {
                });
              });
            }),
-      Item("Empresas", "Aperturar Nuevo Ejercicio", "EMPAPE"),
-      Item("Empresas", "Traspasar Saldos Iniciales", "EMPSINI"),
+      Item("Empresas", "Aperturar Nuevo Ejercicio", "EMPAPE",
+           [](Ventana1& main, const QString&) { ui::EMPAPE(main.session(), main.workspace(), &main); }),
+      Item("Empresas", "Traspasar Saldos Iniciales", "EMPSINI",
+           [](Ventana1& main, const QString&) { journal::EMPSINI(main.session(), main.workspace(), &main); }),
       Item("Empresas", "Establecer ruta de red", "RUTAPROGRED",
            [](Ventana1& main, const QString&) { RUTAPROGRED(main); }),
       AfterSeparator(Item("Empresas", "Salir", "SALIRPROGRAMA",
@@ -95,7 +100,8 @@ std::vector<MenuCommand> BuildTable() {
                return journal::ASIDAT(main.session(), main.workspace(), main.services(), parent);
              });
            }),
-      Item("Asientos", "Asiento de cierre automatico", "ASICIE"),
+      Item("Asientos", "Asiento de cierre automatico", "ASICIE",
+           [](Ventana1& main, const QString&) { journal::ASICIE(main.session(), main.workspace(), &main); }),
       Item("Asientos", "Buscar Asientos Descuadrados", "ASIDESC"),
       Item("Asientos", "Listado de Asientos por concepto/importe", "ASILCONCEP1"),
       Item("Asientos", "Listado de Asientos", "ASILFECHA", nullptr, QStringLiteral("LISTADO")),

@@ -18,6 +18,7 @@
 #include "core/session.h"
 #include "invoicing/invoicing_screenshots_window.h"
 #include "journal/journal_screenshots_window.h"
+#include "journal/year_end_screenshots_window.h"
 #include "reports/screenshots.h"
 #include "statements/statement_screenshots.h"
 #include "ui/regfic_window.h"
@@ -193,6 +194,8 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
     ok = Save(&chooser, folder, QStringLiteral("SelectorFicheros")) && ok;
     chooser.close();
   }
+  for (const QString& f : journal::SaveYearEndScreenshots(main.session(), main.workspace(), folder))
+    std::printf("%s\n", qPrintable(f));
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
                      QStringLiteral("Libreria no soportada"), QString(), &main);

@@ -20,6 +20,7 @@
 #include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/table_browse.h"
+#include "ui/winempape_window.h"
 
 namespace tolmo::ui {
 namespace {
@@ -363,12 +364,12 @@ void WinBRemp1::OpenNextYear() {
     MsgStop(QStringLiteral("El siguiente ejercicio esta aperturado"), QStringLiteral("error"));
     return;
   }
-  if (!open_next_year_) {
-    MsgInfo(QStringLiteral("La apertura de un nuevo ejercicio todavia no esta disponible"));
-    return;
-  }
   ReleaseRegistry();
-  open_next_year_();
+  if (open_next_year_) {
+    open_next_year_();
+  } else {
+    EMPAPE(session_, workspace_, this);
+  }
   ReopenRegistry();
 }
 

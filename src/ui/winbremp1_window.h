@@ -40,7 +40,7 @@ class WinBRemp1 : public QWidget {
   static constexpr int kHeight = 600;
 
   // `open_next_year` runs the new-fiscal-year process for the session's
-  // company; while it is null "Aperturar" says that it is not available.
+  // company; while it is null "Aperturar" opens EMPAPE's window.
   // `workspace` is the program's: company processes run there.
   WinBRemp1(core::Session& session, core::Workspace& workspace,
             std::function<void()> open_next_year = {}, QWidget* parent = nullptr);

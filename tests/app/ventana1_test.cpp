@@ -127,14 +127,15 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
   Ventana1 w(session_, workspace_);
   for (const MenuCommand& c : MainMenuCommands()) {
     const bool built = QStringList{"BR_EMPRESA1", "BR_EMPSEL1", "RUTAPROGRED", "SALIRPROGRAMA", "W_REGFIC", "CUEDAT", "ASIDAT",
-                                   "VERDATOSPROG", "BR_TOLMOEXT", "BALMAY2", "BALSYS2", "BALSYS1", "FACEMI"}
+                                   "VERDATOSPROG", "BR_TOLMOEXT", "BALMAY2", "BALSYS2", "BALSYS1", "FACEMI",
+                                   "ASICIE", "EMPAPE", "EMPSINI"}
                            .contains(c.function);
     QAction* action = w.MenuAction(c.menu, c.caption);
     ASSERT_NE(action, nullptr) << c.caption.toStdString();
     EXPECT_EQ(action->isEnabled(), built) << c.caption.toStdString();
   }
   // A disabled command does nothing when asked for.
-  EXPECT_FALSE(w.RunCommand("ASICIE"));
+  EXPECT_FALSE(w.RunCommand("ASIDESC"));
   EXPECT_FALSE(w.RunCommand("NOSUCH"));
 
   const std::pair<const char*, QRect> buttons[] = {

@@ -1,5 +1,6 @@
 // The company registry window driven headless with scripted dialogs.
 #include "ui/winbremp1_window.h"
+#include "ui/winempape_window.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "core/clock.h"
 #include "ui/codpos_table.h"
@@ -238,11 +240,37 @@ TEST_F(WinBRemp1Test, AperturarIsRefusedWhenTheNextYearExists) {
   EXPECT_EQ(runs, 1);
 }
 
-TEST_F(WinBRemp1Test, AperturarWithoutTheProcessSaysSo) {
+TEST_F(WinBRemp1Test, AperturarOpensTheNextYearInItsWindow) {
   WriteRegistry({{1, "ALFA", 2009}});
+  const QString company = QDir(program).filePath("TOLMO001");
+  ASSERT_TRUE(QDir().mkpath(company));
+  core::RegenerationContext context;
+  context.workspace = &ws;
+  context.program_folder = program;
+  context.company_folder = company;
+  for (const QString& table : core::CompanyTables()) ASSERT_TRUE(core::W_REGFICCONTA(table, context));
   WinBRemp1 w(session, ws);
   dialogs.ExpectThreeButtons(TextMatch::Anything(), 1);
-  dialogs.ExpectMessage(MessageKind::kInfo, TextMatch::Containing("no esta disponible"));
+  dialogs.ExpectMessage(MessageKind::kInfo,
+                        "La apertura del ejercicio se ha realizado con exito\n\n"
+                        "Recuerde modificar la ruta al programa comercial");
+  QString title;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<WinEmpApe*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(window);
+    title = window->windowTitle();
+    Button(*window, "Bt_Aperturar")->click();
+    EXPECT_FALSE(Button(*window, "Bt_Aperturar")->isEnabled());
+    window->accept();
+  });
+  w.New();
+  EXPECT_EQ(title, "Aperturar ejercicio");
+  EXPECT_EQ(w.browse()->model()->rowCount(), 2);
+  EXPECT_EQ(core::NextYearNumber(ws, program, 1), 2);
+
+  // The session's flag still says open: the registry refuses a second opening.
+  dialogs.ExpectThreeButtons(TextMatch::Anything(), 1);
+  dialogs.ExpectMessage(MessageKind::kStop, "El siguiente ejercicio esta aperturado");
   w.New();
 }
 

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "accounts/account_master.h"
+#include "cli_estados.h"
 #include "cli_listados.h"
 #include "core/company_registry.h"
 #include "core/workspace.h"
@@ -64,7 +65,9 @@ const char* const kUsage =
     "Uso:\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde dd-mm-aaaa --hasta dd-mm-aaaa"
-    " [--nivel 1-8] [--cierre]";
+    " [--nivel 1-8] [--cierre]\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N balance-situacion [--desde dd-mm-aaaa] --hasta dd-mm-aaaa\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N perdidas-ganancias --desde dd-mm-aaaa --hasta dd-mm-aaaa | --anual";
 
 int Usage(const QString& problem) {
   if (!problem.isEmpty()) Err(problem);
@@ -256,6 +259,10 @@ int Run(const QStringList& args) {
 
   // The listings: mayor, sumas-saldos, sumas-saldos-cuenta, libro-mayor.
   if (const auto status = tolmo::cli::RunListingCommand(
+          ws, {company->program_folder, company->folder, company->number}, rest))
+    return *status;
+  // The statements: balance-situacion, perdidas-ganancias.
+  if (const auto status = tolmo::cli::RunStatementCommand(
           ws, {company->program_folder, company->folder, company->number}, rest))
     return *status;
 

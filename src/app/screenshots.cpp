@@ -16,6 +16,7 @@
 #include "core/session.h"
 #include "journal/journal_screenshots_window.h"
 #include "reports/screenshots.h"
+#include "statements/result_screenshots.h"
 #include "statements/statement_screenshots.h"
 #include "ui/regfic_window.h"
 #include "ui/window_placing.h"
@@ -175,6 +176,9 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
     std::printf("%s\n", qPrintable(f));
   saved.clear();
   ok = statements::SaveStatementScreenshots(folder, &saved) && ok;
+  for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
+  saved.clear();
+  ok = statements::SaveResultScreenshots(folder, &saved) && ok;
   for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),

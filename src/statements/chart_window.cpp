@@ -126,11 +126,13 @@ void GraphTest::Draw() {
       auto* set = new QBarSet(data_.names.value(static_cast<int>(i)));
       set->setColor(SeriesColor(set->label(), static_cast<int>(i) + 1));
       set->setBorderColor(Qt::black);
+      set->setLabelColor(Qt::black);
       for (const core::Amount& v : data_.series[i]) set->append(Plotted(v));
       bars->append(set);
     }
     bars->setLabelsVisible(true);
-    bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    // Upright inside the bars: a label that does not fit is left out.
+    bars->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
     bars->setLabelsAngle(-90);
     bars->setLabelsFormat(QStringLiteral("@value"));
     bars->setLabelsPrecision(15);

@@ -125,7 +125,8 @@ void FillResultSummarySheet(reports::SpreadsheetExport& x, const SummaryGrid& gr
   }
   for (int m = 0; m < 12; ++m) {
     x.SetText(m + 3, 1, ui::MES(m + 1));
-    for (int c = 2; c <= n; ++c) x.SetAmount(m + 3, c, grid.values[m][c - 2]);
+    // The values as the grid shows them, to the cent.
+    for (int c = 2; c <= n; ++c) x.SetAmount(m + 3, c, grid.values[m][c - 2].Rounded(2));
     x.RowDone();
   }
   if (grid.accumulated) return;

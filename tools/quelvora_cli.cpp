@@ -52,6 +52,7 @@
 #include "cli_cuentas.h"
 #include "cli_empresa.h"
 #include "cli_ejercicio.h"
+#include "cli_estados.h"
 #include "cli_listados.h"
 #include "core/catalogue.h"
 #include "core/company_registry.h"
@@ -103,6 +104,9 @@ QString UsageText(const QString& command = QString()) {
   if (command.isEmpty() || command == QLatin1String("mayor") || command == QLatin1String("sumas-saldos") ||
       command == QLatin1String("sumas-saldos-cuenta") || command == QLatin1String("libro-mayor"))
     lines += tolmo::cli::ListingUsage() + QLatin1Char('\n');
+  if (command.isEmpty() || command == QLatin1String("balance-situacion") ||
+      command == QLatin1String("perdidas-ganancias"))
+    lines += tolmo::cli::StatementUsage() + QLatin1Char('\n');
   if (command.isEmpty() || tolmo::cli::IsYearCommand(command)) lines += QString::fromLatin1(tolmo::cli::kYearUsage);
   if (lines.isEmpty()) return UsageText();
   QString text = QStringLiteral("Uso:\n") + lines;
@@ -402,6 +406,14 @@ int Run(const QStringList& args) {
   {
     tolmo::storage::SyncScope read_only;
     const auto status = tolmo::cli::RunListingCommand(
+        ws, {company->program_folder, company->folder, company->number}, rest);
+    read_only.Forget();
+    if (status) return *status;
+  }
+  // The statements: balance-situacion, perdidas-ganancias.
+  {
+    tolmo::storage::SyncScope read_only;
+    const auto status = tolmo::cli::RunStatementCommand(
         ws, {company->program_folder, company->folder, company->number}, rest);
     read_only.Forget();
     if (status) return *status;

@@ -12,8 +12,10 @@
 #include "journal/posting.h"
 #include "journal/winasidat1_window.h"
 #include "journal/winempsini_window.h"
+#include "statements/balance_sheet_window.h"
 #include "statements/ledger_book_window.h"
 #include "statements/subaccount_ledger_window.h"
+#include "statements/result_summary_window.h"
 #include "statements/trial_balance_window.h"
 #include "ui/dialogs.h"
 #include "ui/regfic_window.h"
@@ -123,9 +125,15 @@ std::vector<MenuCommand> BuildTable() {
            [](Ventana1& main, const QString&) { statements::BALSYS2(main.session(), main.workspace(), &main); }),
       Item("Balances", "Balance de Sumas/Saldos Cuenta", "BALSYS1",
            [](Ventana1& main, const QString&) { statements::BALSYS1(main.session(), main.workspace(), &main); }),
-      Item("Balances", "Balance de Situacion", "BALSIT"),
-      Item("Balances", "Balance de Perdidas y Ganancias", "BALPYG"),
-      Item("Balances", "Resumen de Perdidas y Ganancias", "RESVENTA", nullptr, QStringLiteral("PYG")),
+      Item("Balances", "Balance de Situacion", "BALSIT",
+           [](Ventana1& main, const QString&) { statements::BALSIT(main.session(), main.workspace(), &main); }),
+      Item("Balances", "Balance de Perdidas y Ganancias", "BALPYG",
+           [](Ventana1& main, const QString&) { statements::BALPYG(main.session(), main.workspace(), &main); }),
+      Item("Balances", "Resumen de Perdidas y Ganancias", "RESVENTA",
+           [](Ventana1& main, const QString& type) {
+             statements::RESVENTA(main.session(), main.workspace(), &main, type);
+           },
+           QStringLiteral("PYG")),
       // Emitidas
       Item("Emitidas", "Altas/Modif. Facturas Emitidas", "FACEMI",
            [](Ventana1& main, const QString&) {

@@ -20,6 +20,7 @@
 #include "journal/journal_screenshots_window.h"
 #include "journal/year_end_screenshots_window.h"
 #include "reports/screenshots.h"
+#include "statements/result_screenshots.h"
 #include "statements/statement_screenshots.h"
 #include "ui/regfic_window.h"
 #include "ui/window_placing.h"
@@ -196,6 +197,9 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
   }
   for (const QString& f : journal::SaveYearEndScreenshots(main.session(), main.workspace(), folder))
     std::printf("%s\n", qPrintable(f));
+  saved.clear();
+  ok = statements::SaveResultScreenshots(folder, &saved) && ok;
+  for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
                      QStringLiteral("Libreria no soportada"), QString(), &main);

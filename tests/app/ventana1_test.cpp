@@ -128,7 +128,7 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
   for (const MenuCommand& c : MainMenuCommands()) {
     const bool built = QStringList{"BR_EMPRESA1", "BR_EMPSEL1", "RUTAPROGRED", "SALIRPROGRAMA", "W_REGFIC", "CUEDAT", "ASIDAT",
                                    "VERDATOSPROG", "BR_TOLMOEXT", "BALMAY2", "BALSYS2", "BALSYS1", "FACEMI",
-                                   "ASICIE", "EMPAPE", "EMPSINI"}
+                                   "ASICIE", "EMPAPE", "EMPSINI", "BALSIT", "BALPYG", "RESVENTA"}
                            .contains(c.function);
     QAction* action = w.MenuAction(c.menu, c.caption);
     ASSERT_NE(action, nullptr) << c.caption.toStdString();

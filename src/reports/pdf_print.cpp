@@ -1,5 +1,7 @@
 #include "reports/pdf_print.h"
 
+#include <QApplication>
+
 #include <hpdf.h>
 
 #include <QDir>
@@ -208,14 +210,17 @@ void TPDFPRINT::enddocx() {
   QByteArray file = QFile::encodeName(file_);
   const bool saved = HPDF_SaveToFile(Doc(pdf_), file.constData()) == HPDF_OK;
   Free();
+  // The command line has no screen to show a box on: it reports by itself.
+  const bool on_screen = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
   if (!saved) {
     QFile::remove(file_);
-    ui::MsgStop(QStringLiteral("Pdf no ha sido creado"), QStringLiteral("error"));
+    if (on_screen) ui::MsgStop(QStringLiteral("Pdf no ha sido creado"), QStringLiteral("error"));
     return;
   }
   if (!preview_) {
     // Nothing else would tell where the document went.
-    ui::MsgInfo(QStringLiteral("Fichero grabado en:\n") + QDir::toNativeSeparators(file_));
+    if (announce_file && on_screen)
+      ui::MsgInfo(QStringLiteral("Fichero grabado en:\n") + QDir::toNativeSeparators(file_));
     return;
   }
   if (!Printing().OpenFile(file_)) {

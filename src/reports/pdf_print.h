@@ -22,6 +22,11 @@ class TPDFPRINT : public TPRINTBASE {
   int paper_size() const { return paper_size_; }
   bool landscape() const { return landscape_; }
 
+  // Whether a file written without preview is announced to the user ("Fichero
+  // grabado en:"). Off for callers that hand the file on themselves; never
+  // shown where there is no screen (the command line).
+  bool announce_file = true;
+
   // The base font for a font name and the bold and italic flags: Helvetica,
   // Courier and Symbol by name, Times for any other.
   static QString PdfFontName(const QString& font, bool bold, bool italic);

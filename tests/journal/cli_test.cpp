@@ -357,7 +357,8 @@ TEST_F(CliTest, SumsAndBalancesFlushNothingOnCommitOrIndexUpdate) {
     if (auto m = open_call.match(line); m.hasMatch()) opened[m.captured(1).toInt()] = line;
     if (auto m = sync_call.match(line); m.hasMatch()) {
       const QString& how = opened[m.captured(2).toInt()];
-      if (!how.contains("O_CREAT") && !how.contains("EMPRESA.DBF")) flushed << how;
+      // A new file and the folder it was placed in are flushed by the engine on creation.
+      if (!how.contains("O_CREAT") && !how.contains("O_DIRECTORY") && !how.contains("EMPRESA.DBF")) flushed << how;
     }
   }
   EXPECT_TRUE(flushed.isEmpty()) << flushed.join('\n');

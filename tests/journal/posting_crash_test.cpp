@@ -151,7 +151,8 @@ class PostingCrashTest : public ::testing::Test {
     ASSERT_TRUE(storage::Cursor::Open(Path(table).toStdString(), storage::OpenMode::kReadOnly, &c).ok());
     const std::string cdx = QFileInfo(Path(table)).path().toStdString() + "/" +
                             QFileInfo(Path(table)).completeBaseName().toStdString() + ".CDX";
-    ASSERT_TRUE(c->AttachIndex(cdx).ok());
+    const storage::Status attached = c->AttachIndex(cdx);
+    ASSERT_TRUE(attached.ok()) << attached.message();
     std::vector<std::string> problems;
     ASSERT_TRUE(c->VerifyIndex(&problems).ok());
     EXPECT_TRUE(problems.empty()) << table << ": " << problems.front();
@@ -262,6 +263,24 @@ TEST_F(PostingCrashTest, AWriteFailingPartWayThroughAnEntryTakesItBack) {
   ws.SetCompanyFolder(company);
   for (const PendingPosting& p : FinishPendingPostings(ws)) EXPECT_TRUE(p.ok) << p.message;
   ws.CLOSETABLES();
+  // The full disk may catch an index in the middle of rewriting its pages:
+  // the index is then marked for every process, writes are refused naming the
+  // repair, and the user's regeneration rebuilds it from the whole records.
+  for (const char* table : {"APUNTES", "CUENTAS"}) {
+    std::unique_ptr<storage::Cursor> c;
+    ASSERT_TRUE(storage::Cursor::Open(Path(table).toStdString() + ".DBF", storage::OpenMode::kReadOnly, &c).ok());
+    const storage::Status attached =
+        c->AttachIndex(QDir(company).filePath(QString(table) + ".CDX").toStdString());
+    c.reset();
+    if (attached.ok()) continue;
+    EXPECT_TRUE(attached.message().find("half written") != std::string::npos) << attached.message();
+    core::Workspace rw;
+    core::RegenerationContext context;
+    context.workspace = &rw;
+    context.program_folder = QString::fromStdString(dir.path().string());
+    context.company_folder = company;
+    ASSERT_TRUE(core::W_REGFICCONTA(table, context)) << table;
+  }
   ExpectWholeBooks("after the full disk");
   Journal journal;
   std::map<int64_t, Amount> sums;

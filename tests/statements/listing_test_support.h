@@ -24,6 +24,7 @@ inline std::vector<PdfWord> PrintedWords(const QString& folder, const QString& t
                                          std::vector<reports::test::PdfPage>* pages = nullptr) {
   reports::TPDFPRINT p;
   p.output_folder = folder;
+  p.announce_file = false;
   p.init();
   p.setunits(QStringLiteral("MM"), 5);
   p.selprinter(false, false, false, 9);

@@ -108,6 +108,7 @@ TEST(ProfitLoss, PagesLayout) {
   std::vector<reports::test::PdfPage> pages;
   reports::TPDFPRINT p;
   p.output_folder = folder;
+  p.announce_file = false;
   p.init();
   p.setunits(QStringLiteral("MM"), 5);
   p.selprinter(false, false, true, 9);

@@ -195,6 +195,7 @@ TEST(Chart, SeriesColoursAndPrintingToPdf) {
   GraphTest g(data, [&] {
     auto p = std::make_unique<reports::TPDFPRINT>();
     p->output_folder = folder;
+    p->announce_file = false;
     p->init();
     p->setunits(QStringLiteral("MM"), 5);
     p->selprinter(false, false, true, 9);

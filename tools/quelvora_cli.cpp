@@ -2,6 +2,9 @@
 //
 //   quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv
 //   quelvora-cli --carpeta PROGRAMA --empresa N facturas-emitidas importar FICHERO.csv
+//   quelvora-cli --carpeta PROGRAMA --empresa N facturas-recibidas importar FICHERO.csv
+//   quelvora-cli --carpeta PROGRAMA --empresa N cobros|pagos listado --desde FECHA --hasta FECHA
+//                --formato csv|pdf|xlsx|ods [--salida FICHERO]
 //   quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde FECHA --hasta FECHA
 //                [--nivel 1-8] [--cierre]
 //
@@ -67,6 +70,9 @@ const char* const kUsage =
     "Uso:\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N facturas-emitidas importar FICHERO.csv\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N facturas-recibidas importar FICHERO.csv\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N cobros|pagos listado --desde dd-mm-aaaa --hasta dd-mm-aaaa\n"
+    "               --formato csv|pdf|xlsx|ods [--salida FICHERO]\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde dd-mm-aaaa --hasta dd-mm-aaaa"
     " [--nivel 1-8] [--cierre]";
 
@@ -260,6 +266,12 @@ int Run(const QStringList& args) {
 #ifdef TOLMO_CLI_FACTURAS
   if (rest.size() == 3 && rest[0] == QLatin1String("facturas-emitidas") && rest[1] == QLatin1String("importar"))
     return tolmo::cli::ImportIssuedInvoicesCommand(ws, company->folder, company->number, rest[2]);
+  if (rest.size() == 3 && rest[0] == QLatin1String("facturas-recibidas") && rest[1] == QLatin1String("importar"))
+    return tolmo::cli::ImportReceivedInvoicesCommand(ws, company->folder, company->number, rest[2]);
+  if (rest.size() >= 2 && (rest[0] == QLatin1String("cobros") || rest[0] == QLatin1String("pagos")) &&
+      rest[1] == QLatin1String("listado"))
+    return tolmo::cli::SettlementListingCommand(ws, company->program_folder, company->folder, company->number,
+                                                rest[0] == QLatin1String("pagos"), rest.mid(2));
 #endif
 
   if (rest[0] == QLatin1String("sumas-saldos")) {

@@ -6,7 +6,9 @@
 #include "app/verdatosprog_window.h"
 #include "core/program_info.h"
 #include "core/session.h"
+#include "invoicing/cobrep_window.h"
 #include "invoicing/winfacemi1_window.h"
+#include "invoicing/winrecdat1_window.h"
 #include "journal/winasidat1_window.h"
 #include "ui/regfic_window.h"
 #include "ui/winbremp1_window.h"
@@ -36,6 +38,16 @@ MenuCommand SubItem(const char* menu, const char* submenu, const char* caption,
   MenuCommand c = Item(menu, caption, function, nullptr, argument);
   c.submenu = QString::fromUtf8(submenu);
   return c;
+}
+
+template <typename Handler>
+MenuCommand WithHandler(MenuCommand c, Handler handler) {
+  c.run = handler;
+  return c;
+}
+
+void Review(Ventana1& main, const QString& kind) {
+  invoicing::COBREP(main.session(), main.workspace(), kind, &main);
 }
 
 MenuCommand AfterSeparator(MenuCommand c) {
@@ -107,7 +119,8 @@ std::vector<MenuCommand> BuildTable() {
                return invoicing::FACEMI(main.session(), main.workspace(), parent);
              });
            }),
-      SubItem("Emitidas", "Cobros de Facturas", "Repasar Cobros", "COBREP", QStringLiteral("COBROS")),
+      WithHandler(SubItem("Emitidas", "Cobros de Facturas", "Repasar Cobros", "COBREP", QStringLiteral("COBROS")),
+                  Review),
       SubItem("Emitidas", "Cobros de Facturas", "Agrupar Saldos Pendientes", "COBAGR"),
       SubItem("Emitidas", "Cobros de Facturas", "Listado de Cobros", "COBLFEC"),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Fecha", "FACLFEC"),
@@ -116,8 +129,14 @@ std::vector<MenuCommand> BuildTable() {
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Vencimiento Facturas", "FACLVTO"),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas con Retencion", "RECLRET"),
       // Recibidas
-      Item("Recibidas", "Altas/Modif.Facturas Recibidas", "RECDAT"),
-      SubItem("Recibidas", "Pagos de Facturas Recibidas", "Repasar Pagos", "COBREP", QStringLiteral("PAGOS")),
+      Item("Recibidas", "Altas/Modif.Facturas Recibidas", "RECDAT",
+           [](Ventana1& main, const QString&) {
+             main.OpenEditingWindow(QStringLiteral("WinRecDat1"), [&main](QWidget* parent) {
+               return invoicing::RECDAT(main.session(), main.workspace(), parent);
+             });
+           }),
+      WithHandler(SubItem("Recibidas", "Pagos de Facturas Recibidas", "Repasar Pagos", "COBREP", QStringLiteral("PAGOS")),
+                  Review),
       SubItem("Recibidas", "Pagos de Facturas Recibidas", "Agrupar Saldos Pendientes", "PAGAGR"),
       SubItem("Recibidas", "Pagos de Facturas Recibidas", "Listado de Pagos", "PAGLFEC"),
       Item("Recibidas", "Resumen de IVA", "IVALRES"),

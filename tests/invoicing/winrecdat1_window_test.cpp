@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTableWidget>
 
 #include "core/regeneration.h"
+#include "invoicing/cobrep_window.h"
 #include "invoicing/received_invoices.h"
 #include "journal/posting.h"
 #include "reports/amount_edit.h"
@@ -226,6 +228,33 @@ TEST_F(ReceivedWindowTest, RegisterTypeDueDatesPayTwiceAndPost) {
   EXPECT_TRUE(LoadDueDates(ws, QString(), 1).empty());
   EXPECT_TRUE(LoadPayments(ws, QString(), 1).empty());
   EXPECT_EQ(journal::ReadEntry(ws, own, 2).size(), 4u);
+}
+
+// Paid in two instalments in the window, one payment row deleted behind its
+// back, and the review window puts the pending amount right.
+TEST_F(ReceivedWindowTest, ReviewWindowRebuildsThePendingAmount) {
+  ReceivedInvoiceDraft d;
+  d.Clear(0, D(1, 3, 2024));
+  d.SetAccount(40000015);
+  d.SetReference("R-1");
+  d.LeaveBase(0, A("100"));
+  ASSERT_TRUE(SaveReceivedInvoice(ws, QString(), d.invoice(), d, 1).ok);
+  window->LoadInvoice(1);
+  forms = {{"Alta de pagos", SettlementFormValues{D(2, 3, 2024), A("60"), "Pagado", D(2, 3, 2024), 0}},
+           {"Alta de pagos", SettlementFormValues{D(3, 3, 2024), A("40"), "Pagado", D(3, 3, 2024), 0}}};
+  window->PaymentCommand("ALTA");
+  window->PaymentCommand("ALTA");
+  EXPECT_EQ(LoadReceivedInvoice(ws, QString(), 1)->pending, A("0"));
+  ASSERT_TRUE(DeletePayment(ws, QString(), window->draft().payments()[0].recno, 1).ok);
+  window.reset();
+  ws.CLOSETABLES();
+
+  CobRep review(session, ws, "PAGOS");
+  EXPECT_TRUE(review.findChild<QCheckBox*>("Pagos")->isChecked());
+  EXPECT_FALSE(review.findChild<QCheckBox*>("Cobros")->isChecked());
+  review.Repasar();
+  EXPECT_TRUE(review.Errors().isEmpty());
+  EXPECT_EQ(LoadReceivedInvoice(ws, QString(), 1)->pending, A("60"));
 }
 
 TEST_F(ReceivedWindowTest, CommandsWithoutInvoiceOrRow) {

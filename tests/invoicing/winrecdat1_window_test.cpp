@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -13,6 +14,7 @@
 #include "core/regeneration.h"
 #include "invoicing/cobrep_window.h"
 #include "invoicing/received_invoices.h"
+#include "invoicing/received_screenshots_window.h"
 #include "journal/posting.h"
 #include "reports/amount_edit.h"
 #include "support/qt_print.h"
@@ -278,6 +280,15 @@ TEST_F(ReceivedWindowTest, CommandsWithoutInvoiceOrRow) {
   dialogs.ExpectMessage(MessageKind::kStop, "No se ha especificado el importe\nProceso cancelado");
   window->DueDateCommand("ALTA");
   EXPECT_TRUE(LoadDueDates(ws, QString(), 1).empty());
+}
+
+TEST(ReceivedScreenshotsTest, EveryWindowIsSavedWithData) {
+  test::UiApp();
+  test::TempFolder dir;
+  const QString folder = QString::fromStdString(dir.path().string());
+  const QStringList written = SaveReceivedScreenshots(folder);
+  EXPECT_EQ(written.size(), 3) << written.join(" ").toStdString();
+  for (const QString& f : written) EXPECT_GT(QFileInfo(f).size(), 1000) << f.toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
+#include "invoicing/br_rec1_window.h"
 #include "invoicing/cobrep_window.h"
 #include "invoicing/received_invoices.h"
 #include "invoicing/winrecdat1_window.h"
@@ -131,6 +132,10 @@ QStringList SaveReceivedScreenshots(const QString& folder) {
     window.Modify();
     Save(window, folder, QStringLiteral("WinRecDat1_edicion.png"), &written);
     window.Cancel();
+  }
+  {
+    WinBRrec1 browse(ws, session.RUTAEMPRESA, 2);
+    Save(browse, folder, QStringLiteral("WinBRrec1.png"), &written);
   }
   ws.CLOSETABLES();
   {

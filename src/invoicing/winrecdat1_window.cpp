@@ -18,6 +18,7 @@
 #include "accounts/account_master.h"
 #include "accounts/selection_keeper.h"
 #include "core/clock.h"
+#include "invoicing/br_rec1_window.h"
 #include "invoicing/invoice_terms.h"
 #include "invoicing/received_invoices.h"
 #include "journal/posting.h"
@@ -123,7 +124,12 @@ void WinRecDat1::BuildForm() {
   codrec_ = line(QStringLiteral("T_CodRec"), 80);
   codrec_->setEnabled(false);  // registration numbers are given, never typed
   codrec_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  left->addWidget(codrec_, row++, 1, Qt::AlignLeft);
+  buscar_rec_ = button(QStringLiteral("Bt_BuscarRec"), QStringLiteral("Buscar"), QStringLiteral("buscar"));
+  auto* number_row = new QHBoxLayout;
+  number_row->addWidget(codrec_);
+  number_row->addWidget(buscar_rec_);
+  number_row->addStretch(1);
+  left->addLayout(number_row, row++, 1);
   left->addWidget(label(QStringLiteral("Cuenta")), row, 0);
   codcta_ = line(QStringLiteral("T_CodCta"), 90, 8);
   left->addWidget(codcta_, row++, 1, Qt::AlignLeft);
@@ -256,6 +262,7 @@ void WinRecDat1::BuildForm() {
   }
   layout->addLayout(buttons);
 
+  connect(buscar_rec_, &QPushButton::clicked, this, [this] { SearchInvoice(); });
   connect(codcta_, &QLineEdit::editingFinished, this, [this] { AccountLeft(); });
   connect(cif_, &QLineEdit::editingFinished, this, [this] {
     if (!filling_ && editing_) cif_->setText(ui::DNI_LET(cif_->text()));
@@ -309,7 +316,7 @@ void WinRecDat1::SetEditing(bool editing) {
     e->setReadOnly(!editing);
   fecha_->setEnabled(editing);
   regimen_->setEnabled(editing);
-  for (QWidget* w : std::initializer_list<QWidget*>{vtos_, pagos_, asiento_bt_, alta_vto_, modif_vto_, elim_vto_,
+  for (QWidget* w : std::initializer_list<QWidget*>{vtos_, pagos_, buscar_rec_, asiento_bt_, alta_vto_, modif_vto_, elim_vto_,
                                                     alta_pago_, modif_pago_, elim_pago_, nuevo_, modif_, eliminar_,
                                                     salir_})
     w->setEnabled(!editing);
@@ -438,6 +445,11 @@ void WinRecDat1::LoadInvoice(int64_t registration) {
   else
     draft_.Clear(registration, fecha_->date());
   ShowDraft();
+}
+
+void WinRecDat1::SearchInvoice() {
+  const int64_t chosen = BR_REC1(workspace_, session_.RUTAEMPRESA, draft_.invoice().registration, this);
+  if (chosen != 0) LoadInvoice(chosen);
 }
 
 void WinRecDat1::NewInvoice() {

@@ -66,6 +66,7 @@ class WinRecDat1 : public QWidget {
   const ReceivedInvoiceDraft& draft() const { return draft_; }
 
   void LoadInvoice(int64_t registration);
+  void SearchInvoice();   // Bt_BuscarRec: the browse, then the invoice chosen
   void NewInvoice();      // "Nuevo"
   void Modify();          // "Modificar"
   bool Save();            // "Guardar"; true when stored
@@ -112,7 +113,7 @@ class WinRecDat1 : public QWidget {
   reports::AmountEdit *req_ = nullptr, *impreq_ = nullptr, *ret_ = nullptr, *impret_ = nullptr;
   reports::AmountEdit *tfac_ = nullptr, *pend_ = nullptr, *vtos_total_ = nullptr, *pagos_total_ = nullptr;
   QTableWidget *vtos_ = nullptr, *pagos_ = nullptr;
-  QPushButton *asiento_bt_ = nullptr, *alta_vto_ = nullptr, *modif_vto_ = nullptr, *elim_vto_ = nullptr,
+  QPushButton *buscar_rec_ = nullptr, *asiento_bt_ = nullptr, *alta_vto_ = nullptr, *modif_vto_ = nullptr, *elim_vto_ = nullptr,
               *alta_pago_ = nullptr, *modif_pago_ = nullptr, *elim_pago_ = nullptr;
   QPushButton *nuevo_ = nullptr, *modif_ = nullptr, *guardar_ = nullptr, *cancelar_ = nullptr,
               *eliminar_ = nullptr, *salir_ = nullptr;

@@ -9,9 +9,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 
 #include "core/regeneration.h"
+#include "invoicing/br_rec1_window.h"
 #include "invoicing/cobrep_window.h"
 #include "invoicing/received_invoices.h"
 #include "invoicing/received_screenshots_window.h"
@@ -282,12 +284,42 @@ TEST_F(ReceivedWindowTest, CommandsWithoutInvoiceOrRow) {
   EXPECT_TRUE(LoadDueDates(ws, QString(), 1).empty());
 }
 
+TEST_F(ReceivedWindowTest, BrowseSeeksLocatesAndChooses) {
+  const char* refs[][2] = {{"ZETA S.A.", "Z-9"}, {"ALFA S.L.", "A-1"}, {"MEDIO S.A.", "M-5"}};
+  for (auto& [name, ref] : refs) {
+    ReceivedInvoiceDraft d;
+    d.Clear(0, D(1, 3, 2024));
+    d.SetAccount(40000015);
+    d.SetSupplier(name);
+    d.SetReference(ref);
+    d.LeaveBase(0, A("10"));
+    ASSERT_TRUE(SaveReceivedInvoice(ws, QString(), d.invoice(), d, 1).ok);
+  }
+  WinBRrec1 browse(ws, session.RUTAEMPRESA, 99);
+  EXPECT_EQ(browse.current_row(), 2) << "the last invoice when the number is not there";
+  browse.Search("M");
+  EXPECT_EQ(browse.rows()[browse.current_row()].supplier, QString("MEDIO S.A."));
+  browse.Search("2");
+  EXPECT_EQ(browse.rows()[browse.current_row()].registration, 2);
+  browse.findChild<QLineEdit*>("T_BuscarNom")->blockSignals(true);
+  browse.findChild<QLineEdit*>("T_BuscarNom")->setText("z-9");
+  browse.findChildren<QRadioButton*>()[1]->setChecked(true);  // "Factura"
+  browse.Locate();
+  EXPECT_EQ(browse.rows()[browse.current_row()].registration, 1);
+  browse.findChild<QLineEdit*>("T_BuscarNom")->setText("nadie");
+  dialogs.ExpectMessage(MessageKind::kInfo, "No se ha localizado ningun registro");
+  browse.Locate();
+  browse.ChooseRow(browse.current_row());
+  EXPECT_EQ(browse.chosen(), 1);
+  EXPECT_EQ(RecLocate(browse.rows(), 2, "s.a.", false), 0);  // wraps past the end
+}
+
 TEST(ReceivedScreenshotsTest, EveryWindowIsSavedWithData) {
   test::UiApp();
   test::TempFolder dir;
   const QString folder = QString::fromStdString(dir.path().string());
   const QStringList written = SaveReceivedScreenshots(folder);
-  EXPECT_EQ(written.size(), 3) << written.join(" ").toStdString();
+  EXPECT_EQ(written.size(), 4) << written.join(" ").toStdString();
   for (const QString& f : written) EXPECT_GT(QFileInfo(f).size(), 1000) << f.toStdString();
 }
 

@@ -7,6 +7,7 @@
 #include "core/program_info.h"
 #include "core/session.h"
 #include "invoicing/cobrep_window.h"
+#include "invoicing/coblfec_window.h"
 #include "invoicing/winfacemi1_window.h"
 #include "invoicing/winrecdat1_window.h"
 #include "journal/winasidat1_window.h"
@@ -122,7 +123,10 @@ std::vector<MenuCommand> BuildTable() {
       WithHandler(SubItem("Emitidas", "Cobros de Facturas", "Repasar Cobros", "COBREP", QStringLiteral("COBROS")),
                   Review),
       SubItem("Emitidas", "Cobros de Facturas", "Agrupar Saldos Pendientes", "COBAGR"),
-      SubItem("Emitidas", "Cobros de Facturas", "Listado de Cobros", "COBLFEC"),
+      WithHandler(SubItem("Emitidas", "Cobros de Facturas", "Listado de Cobros", "COBLFEC"),
+                  [](Ventana1& main, const QString&) {
+                    invoicing::COBLFEC(main.session(), main.workspace(), &main);
+                  }),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Fecha", "FACLFEC"),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas I.V.A.", "FACLIVA"),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Pendientes", "FACLPEN"),
@@ -138,7 +142,10 @@ std::vector<MenuCommand> BuildTable() {
       WithHandler(SubItem("Recibidas", "Pagos de Facturas Recibidas", "Repasar Pagos", "COBREP", QStringLiteral("PAGOS")),
                   Review),
       SubItem("Recibidas", "Pagos de Facturas Recibidas", "Agrupar Saldos Pendientes", "PAGAGR"),
-      SubItem("Recibidas", "Pagos de Facturas Recibidas", "Listado de Pagos", "PAGLFEC"),
+      WithHandler(SubItem("Recibidas", "Pagos de Facturas Recibidas", "Listado de Pagos", "PAGLFEC"),
+                  [](Ventana1& main, const QString&) {
+                    invoicing::PAGLFEC(main.session(), main.workspace(), &main);
+                  }),
       Item("Recibidas", "Resumen de IVA", "IVALRES"),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Recibidas", "RECLFEC"),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas I.V.A.", "RECLIVA"),

@@ -337,9 +337,6 @@ std::vector<QStringList> ListingTable(SettlementKind kind, const std::vector<Lis
 bool PrintSettlementListing(reports::TPRINTBASE& p, const QString& company_name,
                             const ListingRequest& request, const std::vector<ListingRow>& rows,
                             const QDate& today) {
-  const bool pay = request.kind == SettlementKind::kPayments;
-  const QString title = ListingTitle(request.kind);
-  const QString font = F("times new roman");
   p.init();
   p.setunits(F("MM"), 5);
   p.selprinter(false, false, true, 9);
@@ -347,6 +344,15 @@ bool PrintSettlementListing(reports::TPRINTBASE& p, const QString& company_name,
     p.release();
     return false;
   }
+  DrawSettlementListing(p, company_name, request, rows, today);
+  return true;
+}
+
+void DrawSettlementListing(reports::TPRINTBASE& p, const QString& company_name, const ListingRequest& request,
+                           const std::vector<ListingRow>& rows, const QDate& today) {
+  const bool pay = request.kind == SettlementKind::kPayments;
+  const QString title = ListingTitle(request.kind);
+  const QString font = F("times new roman");
   p.begindoc(title);
   const double shift = pay ? 30 : 0;  // the supplier invoice number column
   const double line_end = pay ? 280 : 250;
@@ -409,7 +415,6 @@ bool PrintSettlementListing(reports::TPRINTBASE& p, const QString& company_name,
   p.endpage();
   p.enddoc();
   p.release();
-  return true;
 }
 
 }  // namespace tolmo::invoicing

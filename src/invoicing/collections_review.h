@@ -120,6 +120,10 @@ std::vector<ListingRow> SettlementListingRows(core::Workspace& ws, const core::S
 // "Listado de cobros de facturas emitidas" / "Listado de pagos de facturas recibidas".
 QString ListingTitle(SettlementKind kind);
 
+// Draws the listing through `p`, already started on landscape A4 in
+// millimetres (selprinter done), from begindoc to release.
+void DrawSettlementListing(reports::TPRINTBASE& p, const QString& company_name, const ListingRequest& request,
+                           const std::vector<ListingRow>& rows, const QDate& today);
 // Draws the listing on landscape A4 through `p`, from init to release;
 // false when the print object could not start.
 bool PrintSettlementListing(reports::TPRINTBASE& p, const QString& company_name,

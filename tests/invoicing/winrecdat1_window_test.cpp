@@ -15,6 +15,7 @@
 #include "core/regeneration.h"
 #include "invoicing/br_rec1_window.h"
 #include "invoicing/cobrep_window.h"
+#include "invoicing/coblfec_window.h"
 #include "invoicing/received_invoices.h"
 #include "invoicing/received_screenshots_window.h"
 #include "journal/posting.h"
@@ -312,6 +313,25 @@ TEST_F(ReceivedWindowTest, BrowseSeeksLocatesAndChooses) {
   browse.ChooseRow(browse.current_row());
   EXPECT_EQ(browse.chosen(), 1);
   EXPECT_EQ(RecLocate(browse.rows(), 2, "s.a.", false), 0);  // wraps past the end
+}
+
+TEST_F(ReceivedWindowTest, PaymentListingWindowAsksForItsRows) {
+  WImp1Settlements w(session, ws, SettlementKind::kPayments);
+  EXPECT_EQ(w.windowTitle(), QString("Imprimir: Listado de pagos de facturas recibidas"));
+  w.findChild<QDateEdit*>("D_Fec1")->setDate(D(1, 10, 2024));
+  w.findChild<QDateEdit*>("D_Fec2")->setDate(D(31, 3, 2025));
+  QLineEdit* account = w.findChild<QLineEdit*>("T_CodCta1");
+  account->setText("400.15");
+  emit account->editingFinished();
+  EXPECT_EQ(w.findChild<QLineEdit*>("T_NomCta1")->text(), QString("SUMINISTROS NORTE"));
+  w.findChild<QComboBox*>("C_OrdLis")->setCurrentIndex(2);
+  const ListingRequest r = w.Request();
+  EXPECT_EQ(r.from, D(1, 10, 2024));
+  EXPECT_EQ(r.to, D(31, 3, 2025));
+  EXPECT_EQ(r.account, 40000015);
+  EXPECT_EQ(r.order, ListingOrder::kName);
+  dialogs.ExpectMessage(MessageKind::kInfo, "No hay datos en las fechas introducidas").Title("Informacion");
+  EXPECT_FALSE(w.Print());
 }
 
 TEST(ReceivedScreenshotsTest, EveryWindowIsSavedWithData) {

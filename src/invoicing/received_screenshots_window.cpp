@@ -8,6 +8,7 @@
 #include "core/workspace.h"
 #include "invoicing/br_rec1_window.h"
 #include "invoicing/cobrep_window.h"
+#include "invoicing/coblfec_window.h"
 #include "invoicing/received_invoices.h"
 #include "invoicing/winrecdat1_window.h"
 #include "reports/screenshots.h"
@@ -136,6 +137,8 @@ QStringList SaveReceivedScreenshots(const QString& folder) {
   {
     WinBRrec1 browse(ws, session.RUTAEMPRESA, 2);
     Save(browse, folder, QStringLiteral("WinBRrec1.png"), &written);
+    WImp1Settlements listing(session, ws, SettlementKind::kPayments);
+    Save(listing, folder, QStringLiteral("W_Imp1_pagos.png"), &written);
   }
   ws.CLOSETABLES();
   {

@@ -339,7 +339,7 @@ TEST(ReceivedScreenshotsTest, EveryWindowIsSavedWithData) {
   test::TempFolder dir;
   const QString folder = QString::fromStdString(dir.path().string());
   const QStringList written = SaveReceivedScreenshots(folder);
-  EXPECT_EQ(written.size(), 4) << written.join(" ").toStdString();
+  EXPECT_EQ(written.size(), 5) << written.join(" ").toStdString();
   for (const QString& f : written) EXPECT_GT(QFileInfo(f).size(), 1000) << f.toStdString();
 }
 

@@ -218,12 +218,15 @@ void WinRecDat1::BuildForm() {
   alta_vto_ = button(QStringLiteral("Bt_Alta_Vtos"), QStringLiteral("Alta"), QString());
   modif_vto_ = button(QStringLiteral("Bt_Modif_Vtos"), QStringLiteral("Modif."), QString());
   elim_vto_ = button(QStringLiteral("Bt_Elim_Vtos"), QStringLiteral("Elim."), QString());
-  for (QPushButton* b : {alta_vto_, modif_vto_, elim_vto_}) dt->addWidget(b);
+  for (QPushButton* b : {alta_vto_, modif_vto_, elim_vto_}) {
+    b->setFixedWidth(52);
+    dt->addWidget(b);
+  }
   dt->addStretch(1);
   dt->addWidget(label(QStringLiteral("Total Vencimientos")));
   vtos_total_ = amount(QStringLiteral("T_Vtos"), total_mask);
   vtos_total_->setReadOnly(true);
-  vtos_total_->setFixedWidth(110);
+  vtos_total_->setFixedWidth(100);
   dt->addWidget(vtos_total_);
   due->addLayout(dt);
   grids->addLayout(due, 1);
@@ -238,15 +241,18 @@ void WinRecDat1::BuildForm() {
   alta_pago_ = button(QStringLiteral("Bt_Alta_Pago"), QStringLiteral("Alta"), QString());
   modif_pago_ = button(QStringLiteral("Bt_Modif_Pago"), QStringLiteral("Modif."), QString());
   elim_pago_ = button(QStringLiteral("Bt_Elim_Pago"), QStringLiteral("Elim."), QString());
-  for (QPushButton* b : {alta_pago_, modif_pago_, elim_pago_}) pt->addWidget(b);
+  for (QPushButton* b : {alta_pago_, modif_pago_, elim_pago_}) {
+    b->setFixedWidth(52);
+    pt->addWidget(b);
+  }
   pt->addStretch(1);
   pt->addWidget(label(QStringLiteral("Total Pagos")));
   pagos_total_ = amount(QStringLiteral("T_Pagos"), total_mask);
   pagos_total_->setReadOnly(true);
-  pagos_total_->setFixedWidth(110);
+  pagos_total_->setFixedWidth(100);
   pt->addWidget(pagos_total_);
   pay->addLayout(pt);
-  grids->addLayout(pay, 2);
+  grids->addLayout(pay, 1);
   layout->addLayout(grids, 1);
 
   auto* buttons = new QHBoxLayout;

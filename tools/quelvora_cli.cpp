@@ -6,6 +6,9 @@
 //   quelvora-cli --carpeta PROGRAMA --empresa N cuentas listar
 //   quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv
 //   quelvora-cli --carpeta PROGRAMA --empresa N facturas-emitidas importar FICHERO.csv
+//   quelvora-cli --carpeta PROGRAMA --empresa N facturas-recibidas importar FICHERO.csv
+//   quelvora-cli --carpeta PROGRAMA --empresa N cobros|pagos listado --desde FECHA --hasta FECHA
+//                --formato csv|pdf|xlsx|ods [--salida FICHERO]
 //   quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde FECHA --hasta FECHA
 //                [--nivel 1-8] [--cierre]
 //   quelvora-cli --carpeta PROGRAMA --empresa N cierre --ejercicio AAAA [--fecha dd-mm-aaaa]
@@ -101,6 +104,12 @@ QString UsageText(const QString& command = QString()) {
   if (command.isEmpty() || command == QLatin1String("asientos")) lines += QString::fromLatin1(kEntriesUsage);
   if (command.isEmpty() || command == QLatin1String("facturas-emitidas"))
     lines += QStringLiteral("  quelvora-cli --carpeta PROGRAMA --empresa N facturas-emitidas importar FICHERO.csv\n");
+  if (command.isEmpty() || command == QLatin1String("facturas-recibidas"))
+    lines += QStringLiteral("  quelvora-cli --carpeta PROGRAMA --empresa N facturas-recibidas importar FICHERO.csv\n");
+  if (command.isEmpty() || command == QLatin1String("cobros") || command == QLatin1String("pagos"))
+    lines += QStringLiteral(
+        "  quelvora-cli --carpeta PROGRAMA --empresa N cobros|pagos listado --desde dd-mm-aaaa --hasta dd-mm-aaaa\n"
+        "               --formato csv|pdf|xlsx|ods [--salida FICHERO]\n");
   if (command.isEmpty() || command == QLatin1String("mayor") || command == QLatin1String("sumas-saldos") ||
       command == QLatin1String("sumas-saldos-cuenta") || command == QLatin1String("libro-mayor"))
     lines += tolmo::cli::ListingUsage() + QLatin1Char('\n');
@@ -399,6 +408,12 @@ int Run(const QStringList& args) {
 
   if (rest.size() == 3 && rest[0] == QLatin1String("facturas-emitidas") && rest[1] == QLatin1String("importar"))
     return tolmo::cli::ImportIssuedInvoicesCommand(ws, company->folder, company->number, rest[2]);
+  if (rest.size() == 3 && rest[0] == QLatin1String("facturas-recibidas") && rest[1] == QLatin1String("importar"))
+    return tolmo::cli::ImportReceivedInvoicesCommand(ws, company->folder, company->number, rest[2]);
+  if (rest.size() >= 2 && (rest[0] == QLatin1String("cobros") || rest[0] == QLatin1String("pagos")) &&
+      rest[1] == QLatin1String("listado"))
+    return tolmo::cli::SettlementListingCommand(ws, company->program_folder, company->folder, company->number,
+                                                rest[0] == QLatin1String("pagos"), rest.mid(2));
 
   // The listings: mayor, sumas-saldos, sumas-saldos-cuenta, libro-mayor. They
   // write only work tables that are deleted at exit, so nothing of theirs

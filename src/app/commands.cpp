@@ -7,9 +7,12 @@
 #include "app/verdatosprog_window.h"
 #include "core/program_info.h"
 #include "core/session.h"
+#include "invoicing/cobrep_window.h"
+#include "invoicing/coblfec_window.h"
 #include "invoicing/winfacemi1_window.h"
 #include "journal/asicie_window.h"
 #include "journal/posting.h"
+#include "invoicing/winrecdat1_window.h"
 #include "journal/winasidat1_window.h"
 #include "journal/winempsini_window.h"
 #include "statements/balance_sheet_window.h"
@@ -47,6 +50,16 @@ MenuCommand SubItem(const char* menu, const char* submenu, const char* caption,
   MenuCommand c = Item(menu, caption, function, nullptr, argument);
   c.submenu = QString::fromUtf8(submenu);
   return c;
+}
+
+template <typename Handler>
+MenuCommand WithHandler(MenuCommand c, Handler handler) {
+  c.run = handler;
+  return c;
+}
+
+void Review(Ventana1& main, const QString& kind) {
+  invoicing::COBREP(main.session(), main.workspace(), kind, &main);
 }
 
 MenuCommand AfterSeparator(MenuCommand c) {
@@ -141,19 +154,32 @@ std::vector<MenuCommand> BuildTable() {
                return invoicing::FACEMI(main.session(), main.workspace(), main.services(), parent);
              });
            }),
-      SubItem("Emitidas", "Cobros de Facturas", "Repasar Cobros", "COBREP", QStringLiteral("COBROS")),
+      WithHandler(SubItem("Emitidas", "Cobros de Facturas", "Repasar Cobros", "COBREP", QStringLiteral("COBROS")),
+                  Review),
       SubItem("Emitidas", "Cobros de Facturas", "Agrupar Saldos Pendientes", "COBAGR"),
-      SubItem("Emitidas", "Cobros de Facturas", "Listado de Cobros", "COBLFEC"),
+      WithHandler(SubItem("Emitidas", "Cobros de Facturas", "Listado de Cobros", "COBLFEC"),
+                  [](Ventana1& main, const QString&) {
+                    invoicing::COBLFEC(main.session(), main.workspace(), &main);
+                  }),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Fecha", "FACLFEC"),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas I.V.A.", "FACLIVA"),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Pendientes", "FACLPEN"),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Vencimiento Facturas", "FACLVTO"),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas con Retencion", "RECLRET"),
       // Recibidas
-      Item("Recibidas", "Altas/Modif.Facturas Recibidas", "RECDAT"),
-      SubItem("Recibidas", "Pagos de Facturas Recibidas", "Repasar Pagos", "COBREP", QStringLiteral("PAGOS")),
+      Item("Recibidas", "Altas/Modif.Facturas Recibidas", "RECDAT",
+           [](Ventana1& main, const QString&) {
+             main.OpenEditingWindow(QStringLiteral("WinRecDat1"), [&main](QWidget* parent) {
+               return invoicing::RECDAT(main.session(), main.workspace(), parent);
+             });
+           }),
+      WithHandler(SubItem("Recibidas", "Pagos de Facturas Recibidas", "Repasar Pagos", "COBREP", QStringLiteral("PAGOS")),
+                  Review),
       SubItem("Recibidas", "Pagos de Facturas Recibidas", "Agrupar Saldos Pendientes", "PAGAGR"),
-      SubItem("Recibidas", "Pagos de Facturas Recibidas", "Listado de Pagos", "PAGLFEC"),
+      WithHandler(SubItem("Recibidas", "Pagos de Facturas Recibidas", "Listado de Pagos", "PAGLFEC"),
+                  [](Ventana1& main, const QString&) {
+                    invoicing::PAGLFEC(main.session(), main.workspace(), &main);
+                  }),
       Item("Recibidas", "Resumen de IVA", "IVALRES"),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Recibidas", "RECLFEC"),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas I.V.A.", "RECLIVA"),

@@ -17,6 +17,7 @@
 #include "accounts/account_screenshots.h"
 #include "core/session.h"
 #include "invoicing/invoicing_screenshots_window.h"
+#include "invoicing/received_screenshots_window.h"
 #include "journal/journal_screenshots_window.h"
 #include "journal/year_end_screenshots_window.h"
 #include "reports/screenshots.h"
@@ -182,6 +183,7 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
   ok = statements::SaveStatementScreenshots(folder, &saved) && ok;
   for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
   for (const QString& f : invoicing::SaveInvoiceScreenshots(folder)) std::printf("%s\n", qPrintable(f));
+  for (const QString& f : invoicing::SaveReceivedScreenshots(folder)) std::printf("%s\n", qPrintable(f));
 
   // A file chooser of the toolkit, as "Establecer ruta de red" opens it: its
   // own texts come from the toolkit's Spanish translation.

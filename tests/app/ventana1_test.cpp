@@ -128,7 +128,8 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
   for (const MenuCommand& c : MainMenuCommands()) {
     const bool built = QStringList{"BR_EMPRESA1", "BR_EMPSEL1", "RUTAPROGRED", "SALIRPROGRAMA", "W_REGFIC", "CUEDAT", "ASIDAT",
                                    "VERDATOSPROG", "BR_TOLMOEXT", "BALMAY2", "BALSYS2", "BALSYS1", "FACEMI",
-                                   "ASICIE", "EMPAPE", "EMPSINI", "BALSIT", "BALPYG", "RESVENTA"}
+                                   "ASICIE", "EMPAPE", "EMPSINI", "BALSIT", "BALPYG", "RESVENTA",
+                                   "RECDAT", "COBREP", "COBLFEC", "PAGLFEC"}
                            .contains(c.function);
     QAction* action = w.MenuAction(c.menu, c.caption);
     ASSERT_NE(action, nullptr) << c.caption.toStdString();
@@ -148,7 +149,8 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
     ASSERT_NE(b, nullptr) << name;
     EXPECT_EQ(b->geometry(), geometry) << name;
     const bool built = std::string(name) == "Bt_Cuentas" || std::string(name) == "Bt_Asientos" ||
-                       std::string(name) == "Bt_Mayor" || std::string(name) == "Bt_Emitidas";
+                       std::string(name) == "Bt_Mayor" || std::string(name) == "Bt_Emitidas" ||
+                       std::string(name) == "Bt_Recibidas";
     EXPECT_EQ(b->isEnabled(), built) << name;
     EXPECT_FALSE(b->icon().isNull()) << name;  // the built-in icons
   }
@@ -165,9 +167,9 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
   EXPECT_EQ(ran, (QStringList{"RECDAT", "ASILFECHA LIBRO", "ASILFECHA LISTADO"}));
 
   // A sub-menu is enabled when one of its items is.
-  const QAction* cobros = w.findChild<QMenu*>("M_Cobros de Facturas")->menuAction();
+  const QAction* cobros = w.findChild<QMenu*>("M_Listados Facturas Emitidas")->menuAction();
   EXPECT_FALSE(cobros->isEnabled());
-  w.SetCommandHandler("COBAGR", [](Ventana1&, const QString&) {});
+  w.SetCommandHandler("FACLFEC", [](Ventana1&, const QString&) {});
   EXPECT_TRUE(cobros->isEnabled());
 }
 

@@ -1,0 +1,153 @@
+#include "invoicing/received_screenshots_window.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "core/regeneration.h"
+#include "core/session.h"
+#include "core/workspace.h"
+#include "invoicing/br_rec1_window.h"
+#include "invoicing/cobrep_window.h"
+#include "invoicing/coblfec_window.h"
+#include "invoicing/received_invoices.h"
+#include "invoicing/winrecdat1_window.h"
+#include "reports/screenshots.h"
+
+namespace tolmo::invoicing {
+namespace {
+
+Amount A(const char* text) { return *Amount::Parse(text); }
+
+void Save(QWidget& window, const QString& folder, const QString& name, QStringList* written) {
+  const QString path = QDir(folder).filePath(name);
+  if (reports::SaveWidgetPng(window, path)) written->append(path);
+}
+
+// A company-year 2024 with two suppliers, two banks and three received
+// invoices; the first with two due dates, paid once and posted.
+bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
+  const QString company = QDir(program).filePath(QStringLiteral("TOLMO001"));
+  QDir().mkpath(company);
+  core::RegenerationContext c;
+  c.workspace = &ws;
+  c.program_folder = program;
+  c.company_folder = company;
+  for (const char* t : {"EMPRESA", "CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS", "FACREB", "FACVTO", "PAGOS"})
+    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return false;
+  if (core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QStringLiteral("EMPRESA"),
+                                   QStringLiteral("shared"), program);
+      e && e->Append()) {
+    e->SetNumber(QStringLiteral("NEMP"), 1);
+    e->SetText(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ejemplo S.L."));
+    e->SetNumber(QStringLiteral("EJERCICIO"), 2024);
+    e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO001"));
+    (void)e->Commit();
+    e->Unlock();
+  }
+  ws.CLOSETABLES();
+  session.SetProgramFolder(program, QDir(program).filePath(QStringLiteral("quelvora.ini")));
+  core::CompanyYear year;
+  year.number = 1;
+  year.name = QStringLiteral("Ferreteria Ejemplo S.L.");
+  year.year = 2024;
+  year.folder = QStringLiteral("TOLMO001");
+  session.SelectCompany(year);
+  ws.SetCompanyFolder(session.RUTAEMPRESA);
+  core::Table* cuentas = ws.ABRIRDBF(QStringLiteral("CUENTAS"), QString(), QStringLiteral("CUENTAS"),
+                                     QStringLiteral("shared"), company, 1);
+  if (cuentas == nullptr) return false;
+  const std::pair<int64_t, const char*> accounts[] = {{40000001, "Herramientas Europa GmbH"},
+                                                      {40000002, "Suministros Norte S.L."},
+                                                      {57200001, "Banco Comercial c/c"},
+                                                      {57200002, "Caja Rural c/c"}};
+  for (const auto& [code, name] : accounts) {
+    if (!cuentas->Append()) return false;
+    cuentas->SetNumber(QStringLiteral("CODCTA"), code);
+    cuentas->SetText(QStringLiteral("NOMCTA"), QString::fromLatin1(name));
+    (void)cuentas->Commit();
+    cuentas->Unlock();
+  }
+  struct Sample {
+    int64_t account;
+    const char* name;
+    const char* reference;
+    int day, month, regime;
+    const char* base;
+  } samples[] = {{40000001, "Herramientas Europa GmbH", "DE-2024-0871", 12, 11, 2, "3200"},
+                 {40000002, "Suministros Norte S.L.", "SN/1452", 20, 11, 0, "415.3"},
+                 {40000002, "Suministros Norte S.L.", "SN/1530", 5, 12, 0, "128"}};
+  for (const Sample& s : samples) {
+    ReceivedInvoiceDraft d;
+    d.Clear(0, QDate(2024, s.month, s.day));
+    d.SetAccount(s.account);
+    d.SetSupplier(QString::fromLatin1(s.name));
+    d.SetReference(QString::fromLatin1(s.reference));
+    d.SetRegime(s.regime);
+    d.LeaveBase(0, A(s.base));
+    d.LeaveRate(0, A("21"));
+    if (!SaveReceivedInvoice(ws, company, d.invoice(), d, 1).ok) return false;
+  }
+  ReceivedInvoiceDraft d;
+  d.Load(*LoadReceivedInvoice(ws, company, 1), {}, {});
+  for (int month : {12, 1}) {
+    DueDate v;
+    v.due = QDate(month == 12 ? 2024 : 2025, month, 12);
+    v.amount = A("1936");
+    v.bank = 57200001;
+    if (!WriteDueDate(ws, company, d.invoice(), v, 1, 2024).ok) return false;
+    d.DueDateWritten(v);
+  }
+  Payment p = d.NewPaymentDefaults();
+  p.amount = A("1936");
+  p.bank = 57200001;
+  if (!WritePayment(ws, company, d.invoice(), p, 1).ok) return false;
+  d.PaymentWritten(p);
+  (void)WriteReceivedPending(ws, company, 1, d.invoice().pending);
+  (void)PostReceivedInvoice(ws, session, d, d.DefaultPostingAccounts(), d.invoice().date);
+  // A payment whose invoice is gone, for the review to find.
+  ReceivedInvoice gone = d.invoice();
+  gone.registration = 9;
+  Payment orphan;
+  orphan.date = QDate(2024, 12, 1);
+  orphan.amount = A("50");
+  (void)WritePayment(ws, company, gone, orphan, 1);
+  ws.CLOSETABLES();
+  return true;
+}
+
+}  // namespace
+
+QStringList SaveReceivedScreenshots(const QString& folder) {
+  QStringList written;
+  QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("quelvora-recibidas-XXXXXX")));
+  if (!dir.isValid()) return written;
+  const QString program = QDir::toNativeSeparators(dir.path());
+  core::Session session;
+  core::Workspace ws;
+  if (!BuildSample(session, ws, program)) return written;
+  {
+    WinRecDat1 window(session, ws);
+    window.LoadInvoice(1);
+    Save(window, folder, QStringLiteral("WinRecDat1.png"), &written);
+    window.LoadInvoice(2);
+    window.Modify();
+    Save(window, folder, QStringLiteral("WinRecDat1_edicion.png"), &written);
+    window.Cancel();
+  }
+  {
+    WinBRrec1 browse(ws, session.RUTAEMPRESA, 2);
+    Save(browse, folder, QStringLiteral("WinBRrec1.png"), &written);
+    WImp1Settlements listing(session, ws, SettlementKind::kPayments);
+    Save(listing, folder, QStringLiteral("W_Imp1_pagos.png"), &written);
+  }
+  ws.CLOSETABLES();
+  {
+    CobRep review(session, ws, QStringLiteral("PAGOS"));
+    review.Repasar();
+    Save(review, folder, QStringLiteral("CobRep.png"), &written);
+  }
+  ws.CLOSETABLES();
+  return written;
+}
+
+}  // namespace tolmo::invoicing

@@ -1,0 +1,347 @@
+#include "invoicing/winrecdat1_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include "core/regeneration.h"
+#include "invoicing/br_rec1_window.h"
+#include "invoicing/cobrep_window.h"
+#include "invoicing/coblfec_window.h"
+#include "invoicing/received_invoices.h"
+#include "invoicing/received_screenshots_window.h"
+#include "journal/posting.h"
+#include "reports/amount_edit.h"
+#include "support/qt_print.h"
+#include "support/test_support.h"
+#include "ui/scripted_dialogs.h"
+#include "ui/ui_test_app.h"
+
+namespace tolmo::invoicing {
+namespace {
+
+using ui::MessageKind;
+using ui::TextMatch;
+
+Amount A(const char* text) { return *Amount::Parse(text); }
+QDate D(int d, int m, int y) { return QDate(y, m, d); }
+
+// Company-year 1 (2024) chained to 2 (2025); the session on 1. A supplier
+// account with its tax id and regime, and two banks.
+class ReceivedWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::UiApp();
+    dialogs.OnFailure([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+    program = QDir::toNativeSeparators(QDir(QString::fromStdString(dir.path().string())).filePath("QUELVORA"));
+    QDir().mkpath(program);
+    core::RegenerationContext c;
+    c.workspace = &ws;
+    c.program_folder = program;
+    c.company_folder = program;
+    ASSERT_TRUE(core::W_REGFICCONTA("EMPRESA", c));
+    for (int n : {1, 2}) {
+      core::Table* t = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
+      ASSERT_TRUE(t && t->Append());
+      t->SetNumber("NEMP", n);
+      t->SetText("EMP", "ALFA");
+      t->SetNumber("EJERCICIO", 2023 + n);
+      t->SetNumber("NEMPANT", n == 2 ? 1 : 0);
+      t->SetNumber("NEMPSIG", n == 1 ? 2 : 0);
+      t->SetText("RUTA", QStringLiteral("TOLMO00%1").arg(n));
+      ASSERT_TRUE(t->Commit());
+      t->Unlock();
+    }
+    ws.CLOSETABLES();
+    for (int n : {1, 2}) {
+      c.company_folder = QDir(program).filePath(QStringLiteral("TOLMO00%1").arg(n));
+      QDir().mkpath(c.company_folder);
+      for (const char* t : {"CUENTAS", "APUNTES", "CIERRE", "FACREB", "FACVTO", "PAGOS"})
+        ASSERT_TRUE(core::W_REGFICCONTA(t, c)) << t;
+    }
+    ws.CLOSETABLES();
+    session.SetProgramFolder(program, program + "/quelvora.ini");
+    core::CompanyYear company;
+    company.number = 1;
+    company.name = "ALFA";
+    company.year = 2024;
+    company.folder = "TOLMO001";
+    session.SelectCompany(company);
+    ws.SetCompanyFolder(session.RUTAEMPRESA);
+    core::Table* t = ws.ABRIRDBF("CUENTAS", QString(), "CUENTAS", "shared", session.RUTAEMPRESA, 1);
+    for (auto [code, name] : {std::pair{40000015, "SUMINISTROS NORTE"}, {57200001, "BANCO UNO"}, {57200002, "BANCO DOS"}}) {
+      ASSERT_TRUE(t && t->Append());
+      t->SetNumber("CODCTA", code);
+      t->SetText("NOMCTA", name);
+      if (code == 40000015) {
+        t->SetText("CIF", "B12345678");
+        t->SetNumber("REGIMEN", 2);
+      }
+      ASSERT_TRUE(t->Commit());
+      t->Unlock();
+    }
+    ws.CLOSETABLES();
+    window = std::make_unique<WinRecDat1>(session, ws);
+    window->SetSettlementForm([this](const QString& title, const QString& accept, bool payment,
+                                     const SettlementFormValues& initial, const QStringList& banks) {
+      EXPECT_FALSE(forms.empty()) << title.toStdString();
+      if (forms.empty()) return std::optional<SettlementFormValues>();
+      auto [want_title, answer] = forms.front();
+      forms.erase(forms.begin());
+      EXPECT_EQ(title, want_title);
+      EXPECT_EQ(banks, (QStringList{"BANCO UNO", "BANCO DOS"}));
+      seen.push_back(initial);
+      (void)accept;
+      (void)payment;
+      return answer;
+    });
+  }
+  void TearDown() override {
+    window.reset();
+    ws.CLOSETABLES();
+  }
+
+  template <typename T = QLineEdit>
+  T* Box(const char* name) {
+    T* b = window->findChild<T*>(name);
+    EXPECT_NE(b, nullptr) << name;
+    return b;
+  }
+  void Type(const char* box, const QString& text) {
+    QLineEdit* b = Box(box);
+    b->setText(text);
+    emit b->editingFinished();
+  }
+  void Select(const char* grid, int row) { Box<QTableWidget>(grid)->selectRow(row); }
+
+  test::TempFolder dir;
+  QString program;
+  core::Workspace ws;
+  core::Session session;
+  ui::ScriptedDialogs dialogs;
+  ui::ScopedDialogs installed{dialogs};
+  std::unique_ptr<WinRecDat1> window;
+  std::vector<std::pair<QString, std::optional<SettlementFormValues>>> forms;
+  std::vector<SettlementFormValues> seen;
+};
+
+TEST_F(ReceivedWindowTest, RegisterTypeDueDatesPayTwiceAndPost) {
+  window->NewInvoice();
+  EXPECT_EQ(Box("T_CodRec")->text(), QString("0"));
+  EXPECT_FALSE(Box("T_CodRec")->isEnabled());
+  Type("T_CodCta", "400.15");
+  EXPECT_EQ(Box("T_CodCta")->text(), QString("40000015"));
+  EXPECT_EQ(Box("T_NomCta")->text(), QString("SUMINISTROS NORTE"));
+  EXPECT_EQ(Box("T_CifRec")->text(), QString("B12345678"));
+  EXPECT_EQ(Box<QComboBox>("C_Regimen")->currentIndex(), 2);
+  Box<QDateEdit>("D_FecRec")->setDate(D(1, 12, 2024));
+  Type("T_BImp1", "1000");
+  Type("T_Iva1", "21");
+  EXPECT_EQ(Box<reports::AmountEdit>("T_TFac")->value(), A("1210"));
+  // No invoice number: refused before anything is written.
+  dialogs.ExpectMessage(MessageKind::kStop, "No ha especificado el numero de factura");
+  EXPECT_FALSE(window->Save());
+  Type("T_NumFac", "F-2024/17");
+  dialogs.ExpectMessage(MessageKind::kInfo, "Los datos han sido guardados").Title("Datos guardados");
+  ASSERT_TRUE(window->Save());
+  EXPECT_EQ(Box("T_CodRec")->text(), QString("1"));
+
+  // The same supplier invoice again is a duplicate.
+  window->NewInvoice();
+  Type("T_CodCta", "400.15");
+  Type("T_NumFac", "F-2024/1");
+  Type("T_BImp1", "10");
+  dialogs.ExpectMessage(MessageKind::kStop, "La factura esta introducida\nRegistro 1 fecha 01-12-2024").Title("error");
+  EXPECT_FALSE(window->Save());
+  window->Cancel();
+  window->LoadInvoice(1);
+  EXPECT_EQ(Box("T_NumFac")->text(), QString("F-2024/17"));
+
+  // Two due dates; the form proposes what is left of the total.
+  forms = {{"Alta de vencimiento", SettlementFormValues{D(31, 12, 2024), A("605"), {}, D(31, 12, 2024), 0}},
+           {"Alta de vencimiento", SettlementFormValues{D(31, 1, 2025), A("605"), {}, D(31, 1, 2025), 1}}};
+  window->DueDateCommand("ALTA");
+  window->DueDateCommand("GRID");  // no row selected: a new one
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].amount, A("1210"));
+  EXPECT_EQ(seen[1].amount, A("605"));
+  EXPECT_EQ(Box<QTableWidget>("GR_Vtos")->rowCount(), 2);
+  EXPECT_EQ(Box<QTableWidget>("GR_Vtos")->item(0, 3)->text(), QString("30"));
+  EXPECT_EQ(Box<reports::AmountEdit>("T_Pend")->value(), A("1210")) << "due dates leave the pending amount";
+  EXPECT_EQ(LoadDueDates(ws, QString(), 1)[1].bank, 57200002);
+
+  // Two payments, each on its due date.
+  seen.clear();
+  forms = {{"Alta de pagos", SettlementFormValues{D(31, 12, 2024), A("605"), "Pagado", D(1, 12, 2024), 0}},
+           {"Alta de pagos", SettlementFormValues{D(31, 1, 2025), A("605"), "Pagado", D(1, 12, 2024), 0}}};
+  window->PaymentCommand("ALTA");
+  window->PaymentCommand("ALTA");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].date, D(31, 12, 2024));
+  EXPECT_EQ(seen[1].date, D(31, 1, 2025));
+  EXPECT_EQ(seen[1].amount, A("605"));
+  EXPECT_EQ(LoadReceivedInvoice(ws, QString(), 1)->pending, A("0"));
+
+  // The January payment into next year's journal.
+  Select("GR_Pagos", 1);
+  dialogs.ExpectQuestion(TextMatch::Exactly(QString::fromUtf8("¿Desea contabilizar el pago?")), true);
+  dialogs.ExpectQuestion(TextMatch::Exactly(QString::fromUtf8("¿Desea contabilizar el pago en el ejercicio 2025?")), true);
+  dialogs.ExpectMessage(MessageKind::kInfo, TextMatch::Containing("El pago se ha contabilizado correctamente\nEmpresa: 2"));
+  window->PaymentCommand("CONTABILIZAR");
+  EXPECT_EQ(window->draft().payments()[1].entry_company, 2);
+
+  // The invoice, with the December payment.
+  dialogs.ExpectQuestion(TextMatch::Exactly(QString::fromUtf8("¿Desea contabilizar la factura?")), true);
+  dialogs.ExpectMessage(MessageKind::kInfo, TextMatch::Containing("La factura se ha contabilizado correctamente"));
+  window->PostOrShow();
+  EXPECT_EQ(Box<QPushButton>("Bt_Asiento")->text(), QString("Ver asiento"));
+  journal::JournalTarget own;
+  const auto lines = journal::ReadEntry(ws, own, LoadReceivedInvoice(ws, QString(), 1)->entry);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].line.account, 47702021);
+  EXPECT_EQ(lines[3].line.credit, A("1000"));
+  EXPECT_NE(LoadPayments(ws, QString(), 1)[0].entry, 0);
+
+  // A new date for the posted invoice moves its entry when the user agrees.
+  window->Modify();
+  Box<QDateEdit>("D_FecRec")->setDate(D(2, 12, 2024));
+  dialogs.ExpectQuestion(TextMatch::Containing("La fecha ha sido modificada\nFecha factura: 02-12-2024"), true);
+  dialogs.ExpectMessage(MessageKind::kInfo, "Los datos han sido guardados");
+  ASSERT_TRUE(window->Save());
+  EXPECT_EQ(journal::ReadEntry(ws, own, LoadReceivedInvoice(ws, QString(), 1)->entry)[0].date, D(2, 12, 2024));
+
+  // Deleting a payment gives its amount back; deleting the invoice takes its
+  // rows and leaves its entries.
+  Select("GR_Pagos", 0);
+  dialogs.ExpectQuestion(TextMatch::Exactly(QString::fromUtf8("¿Desea eliminar el pago?")), true);
+  dialogs.ExpectMessage(MessageKind::kInfo, "El pago ha sido eliminado");
+  window->PaymentCommand("ELIMINAR");
+  EXPECT_EQ(LoadReceivedInvoice(ws, QString(), 1)->pending, A("605"));
+  dialogs.ExpectQuestion(TextMatch::Exactly(QString::fromUtf8("¿Desea eliminar la factura?")), true);
+  dialogs.ExpectQuestion(TextMatch::Containing("la factura esta contabilizada"), true);
+  dialogs.ExpectMessage(MessageKind::kInfo, "La factura ha sido eliminada");
+  window->DeleteInvoice();
+  EXPECT_FALSE(LoadReceivedInvoice(ws, QString(), 1).has_value());
+  EXPECT_TRUE(LoadDueDates(ws, QString(), 1).empty());
+  EXPECT_TRUE(LoadPayments(ws, QString(), 1).empty());
+  EXPECT_EQ(journal::ReadEntry(ws, own, 2).size(), 4u);
+}
+
+// Paid in two instalments in the window, one payment row deleted behind its
+// back, and the review window puts the pending amount right.
+TEST_F(ReceivedWindowTest, ReviewWindowRebuildsThePendingAmount) {
+  ReceivedInvoiceDraft d;
+  d.Clear(0, D(1, 3, 2024));
+  d.SetAccount(40000015);
+  d.SetReference("R-1");
+  d.LeaveBase(0, A("100"));
+  ASSERT_TRUE(SaveReceivedInvoice(ws, QString(), d.invoice(), d, 1).ok);
+  window->LoadInvoice(1);
+  forms = {{"Alta de pagos", SettlementFormValues{D(2, 3, 2024), A("60"), "Pagado", D(2, 3, 2024), 0}},
+           {"Alta de pagos", SettlementFormValues{D(3, 3, 2024), A("40"), "Pagado", D(3, 3, 2024), 0}}};
+  window->PaymentCommand("ALTA");
+  window->PaymentCommand("ALTA");
+  EXPECT_EQ(LoadReceivedInvoice(ws, QString(), 1)->pending, A("0"));
+  ASSERT_TRUE(DeletePayment(ws, QString(), window->draft().payments()[0].recno, 1).ok);
+  window.reset();
+  ws.CLOSETABLES();
+
+  CobRep review(session, ws, "PAGOS");
+  EXPECT_TRUE(review.findChild<QCheckBox*>("Pagos")->isChecked());
+  EXPECT_FALSE(review.findChild<QCheckBox*>("Cobros")->isChecked());
+  review.Repasar();
+  EXPECT_TRUE(review.Errors().isEmpty());
+  EXPECT_EQ(LoadReceivedInvoice(ws, QString(), 1)->pending, A("60"));
+}
+
+TEST_F(ReceivedWindowTest, CommandsWithoutInvoiceOrRow) {
+  dialogs.ExpectMessage(MessageKind::kStop, "No se ha seleccionado ninguna factura");
+  window->DueDateCommand("ALTA");
+  dialogs.ExpectMessage(MessageKind::kStop, "No se ha seleccionado ninguna factura");
+  window->PaymentCommand("ALTA");
+  ReceivedInvoiceDraft d;
+  d.Clear(0, D(1, 3, 2024));
+  d.SetAccount(40000015);
+  d.SetReference("X");
+  d.LeaveBase(0, A("10"));
+  ASSERT_TRUE(SaveReceivedInvoice(ws, QString(), d.invoice(), d, 1).ok);
+  window->LoadInvoice(1);
+  dialogs.ExpectMessage(MessageKind::kStop, "No se ha seleccionado ningun vencimiento");
+  window->DueDateCommand("ELIMINAR");
+  dialogs.ExpectMessage(MessageKind::kStop, "No se ha seleccionado ningun pago");
+  window->PaymentCommand("MODIFICAR");
+  // An amount of 0 writes nothing.
+  forms = {{"Alta de vencimiento", SettlementFormValues{D(1, 4, 2024), A("0"), {}, D(1, 4, 2024), -1}}};
+  dialogs.ExpectMessage(MessageKind::kStop, "No se ha especificado el importe\nProceso cancelado");
+  window->DueDateCommand("ALTA");
+  EXPECT_TRUE(LoadDueDates(ws, QString(), 1).empty());
+}
+
+TEST_F(ReceivedWindowTest, BrowseSeeksLocatesAndChooses) {
+  const char* refs[][2] = {{"ZETA S.A.", "Z-9"}, {"ALFA S.L.", "A-1"}, {"MEDIO S.A.", "M-5"}};
+  for (auto& [name, ref] : refs) {
+    ReceivedInvoiceDraft d;
+    d.Clear(0, D(1, 3, 2024));
+    d.SetAccount(40000015);
+    d.SetSupplier(name);
+    d.SetReference(ref);
+    d.LeaveBase(0, A("10"));
+    ASSERT_TRUE(SaveReceivedInvoice(ws, QString(), d.invoice(), d, 1).ok);
+  }
+  WinBRrec1 browse(ws, session.RUTAEMPRESA, 99);
+  EXPECT_EQ(browse.current_row(), 2) << "the last invoice when the number is not there";
+  browse.Search("M");
+  EXPECT_EQ(browse.rows()[browse.current_row()].supplier, QString("MEDIO S.A."));
+  browse.Search("2");
+  EXPECT_EQ(browse.rows()[browse.current_row()].registration, 2);
+  browse.findChild<QLineEdit*>("T_BuscarNom")->blockSignals(true);
+  browse.findChild<QLineEdit*>("T_BuscarNom")->setText("z-9");
+  browse.findChildren<QRadioButton*>()[1]->setChecked(true);  // "Factura"
+  browse.Locate();
+  EXPECT_EQ(browse.rows()[browse.current_row()].registration, 1);
+  browse.findChild<QLineEdit*>("T_BuscarNom")->setText("nadie");
+  dialogs.ExpectMessage(MessageKind::kInfo, "No se ha localizado ningun registro");
+  browse.Locate();
+  browse.ChooseRow(browse.current_row());
+  EXPECT_EQ(browse.chosen(), 1);
+  EXPECT_EQ(RecLocate(browse.rows(), 2, "s.a.", false), 0);  // wraps past the end
+}
+
+TEST_F(ReceivedWindowTest, PaymentListingWindowAsksForItsRows) {
+  WImp1Settlements w(session, ws, SettlementKind::kPayments);
+  EXPECT_EQ(w.windowTitle(), QString("Imprimir: Listado de pagos de facturas recibidas"));
+  w.findChild<QDateEdit*>("D_Fec1")->setDate(D(1, 10, 2024));
+  w.findChild<QDateEdit*>("D_Fec2")->setDate(D(31, 3, 2025));
+  QLineEdit* account = w.findChild<QLineEdit*>("T_CodCta1");
+  account->setText("400.15");
+  emit account->editingFinished();
+  EXPECT_EQ(w.findChild<QLineEdit*>("T_NomCta1")->text(), QString("SUMINISTROS NORTE"));
+  w.findChild<QComboBox*>("C_OrdLis")->setCurrentIndex(2);
+  const ListingRequest r = w.Request();
+  EXPECT_EQ(r.from, D(1, 10, 2024));
+  EXPECT_EQ(r.to, D(31, 3, 2025));
+  EXPECT_EQ(r.account, 40000015);
+  EXPECT_EQ(r.order, ListingOrder::kName);
+  dialogs.ExpectMessage(MessageKind::kInfo, "No hay datos en las fechas introducidas").Title("Informacion");
+  EXPECT_FALSE(w.Print());
+}
+
+TEST(ReceivedScreenshotsTest, EveryWindowIsSavedWithData) {
+  test::UiApp();
+  test::TempFolder dir;
+  const QString folder = QString::fromStdString(dir.path().string());
+  const QStringList written = SaveReceivedScreenshots(folder);
+  EXPECT_EQ(written.size(), 5) << written.join(" ").toStdString();
+  for (const QString& f : written) EXPECT_GT(QFileInfo(f).size(), 1000) << f.toStdString();
+}
+
+}  // namespace
+}  // namespace tolmo::invoicing

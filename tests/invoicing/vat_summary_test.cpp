@@ -1,0 +1,343 @@
+#include "invoicing/vat_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "core/regeneration.h"
+#include "support/qt_print.h"
+#include "support/test_support.h"
+
+namespace tolmo::invoicing {
+namespace {
+
+Amount A(const char* text) { return *Amount::Parse(text); }
+QDate D(int d, int m, int y) { return QDate(y, m, d); }
+
+struct Issued {
+  QDate date;
+  int regime;
+  const char *b1, *r1, *v1, *b2 = "0", *r2 = "0", *v2 = "0", *b3 = "0", *r3 = "0", *v3 = "0";
+  const char *req = "0", *impreq = "0";
+};
+struct Received {
+  QDate date;
+  int regime;
+  const char *b1, *r1, *v1, *b2 = "0", *r2 = "0", *v2 = "0", *b3 = "0", *r3 = "0", *v3 = "0";
+  const char *req = "0", *impreq = "0";
+};
+
+// One company folder with the invoice tables, the chart and the journal.
+class VatSummaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = QDir::toNativeSeparators(QString::fromStdString(dir.path().string()));
+    core::RegenerationContext c;
+    c.workspace = &ws;
+    c.program_folder = folder;
+    c.company_folder = folder;
+    for (const char* t : {"CUENTAS", "APUNTES", "FAC92", "FACREB"}) ASSERT_TRUE(core::W_REGFICCONTA(t, c)) << t;
+    ws.CLOSETABLES();
+    ws.SetCompanyFolder(folder);
+  }
+  void TearDown() override { ws.CLOSETABLES(); }
+
+  void Add(const Issued& f) {
+    core::Table* t = ws.ABRIRDBF("FAC92", QString(), "FAC92", "shared", folder);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->Append());
+    t->SetText("SERFAC", "A");
+    t->SetNumber("NFAC", ++number);
+    t->SetDate("FFAC", f.date);
+    t->SetNumber("REGIMEN", f.regime);
+    const char* names[][3] = {{"BIMP", "IVA", "IMPIVA"}, {"BIMPT2", "IVAT2", "IMPIVAT2"}, {"BIMPT3", "IVAT3", "IMPIVAT3"}};
+    const char* values[][3] = {{f.b1, f.r1, f.v1}, {f.b2, f.r2, f.v2}, {f.b3, f.r3, f.v3}};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) ASSERT_TRUE(t->SetNumber(names[i][j], A(values[i][j])));
+    t->SetNumber("REQ", A(f.req));
+    t->SetNumber("IMPREQ", A(f.impreq));
+    ASSERT_TRUE(t->Commit());
+    t->Unlock();
+  }
+  void Add(const Received& f) {
+    core::Table* t = ws.ABRIRDBF("FACREB", QString(), "FACREB", "shared", folder);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->Append());
+    t->SetNumber("NREG", ++number);
+    t->SetDate("FREG", f.date);
+    t->SetNumber("REGIMEN", f.regime);
+    const char* names[][3] = {{"BIMP", "IVA", "CUOTA"}, {"BIMPT2", "IVAT2", "CUOTAT2"}, {"BIMPT3", "IVAT3", "CUOTAT3"}};
+    const char* values[][3] = {{f.b1, f.r1, f.v1}, {f.b2, f.r2, f.v2}, {f.b3, f.r3, f.v3}};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) ASSERT_TRUE(t->SetNumber(names[i][j], A(values[i][j])));
+    t->SetNumber("REQ", A(f.req));
+    t->SetNumber("IMPREQ", A(f.impreq));
+    ASSERT_TRUE(t->Commit());
+    t->Unlock();
+  }
+
+  // A small company's second quarter of 2024.
+  void AddQuarter() {
+    // Two bands and a 0 % third band whose VAT is 0: no row for it.
+    Add(Issued{D(3, 4, 2024), 0, "1000", "21", "210", "200", "10", "20", "100", "0", "0"});
+    // Equivalence surcharge on band 1.
+    Add(Issued{D(15, 4, 2024), 0, "500", "21", "105", "0", "0", "0", "0", "0", "0", "5.2", "26"});
+    // A rectifying invoice.
+    Add(Issued{D(2, 5, 2024), 0, "-200", "21", "-42"});
+    // An exempt intra-community delivery.
+    Add(Issued{D(30, 6, 2024), 2, "800", "0", "0"});
+    // Outside the quarter on both sides.
+    Add(Issued{D(1, 7, 2024), 0, "1000", "21", "210"});
+    Add(Issued{D(31, 3, 2024), 0, "1000", "21", "210"});
+
+    // A 0 % second band: its base counts for a received invoice.
+    Add(Received{D(1, 4, 2024), 0, "400", "21", "84", "300", "0", "0"});
+    // An intra-community acquisition.
+    Add(Received{D(10, 5, 2024), 2, "1000", "21", "210"});
+    Add(Received{D(20, 5, 2024), 0, "100", "10", "10", "0", "0", "0", "0", "0", "0", "1.4", "1.4"});
+    // A rectifying invoice received.
+    Add(Received{D(30, 6, 2024), 0, "-100", "21", "-21"});
+    Add(Received{D(1, 7, 2024), 0, "5000", "21", "1050"});
+  }
+
+  Amount Saldo(int64_t account) {
+    core::Table* t = ws.ABRIRDBF("CUENTAS", QString(), "CUENTAS", "shared", folder, 1);
+    EXPECT_NE(t, nullptr);
+    if (t == nullptr || !t->Seek(account)) return A("-999999");
+    return t->Number("SALDO");
+  }
+
+  test::TempFolder dir;
+  QString folder;
+  core::Workspace ws;
+  int number = 0;
+};
+
+struct ExpectedRow {
+  bool issued;
+  const char* key;
+  int regime;
+  const char* rate;
+  bool surcharge;
+  const char* base;
+  const char* amount;
+};
+
+TEST_F(VatSummaryTest, QuarterOfASmallCompanyFigureByFigure) {
+  AddQuarter();
+  std::vector<std::pair<QString, int>> progress;
+  const auto rows = IVALRES_CALCULAR(ws, D(1, 4, 2024), D(30, 6, 2024), QString(),
+                                     [&](const QString& t, int done, int total) {
+                                       if (done == total) progress.emplace_back(t, total);
+                                     });
+  const std::vector<ExpectedRow> expected = {
+      {true, "10", 0, "10", false, "200", "20"},
+      {true, "21", 0, "21", false, "1300", "273"},
+      {true, "805.2", 0, "5.2", true, "500", "26"},
+      {true, "2000", 2, "0", false, "800", "0"},
+      {true, "2021", 2, "21", false, "1000", "210"},  // VAT due on the acquisition
+      {false, "0", 0, "0", false, "300", "0"},
+      {false, "10", 0, "10", false, "100", "10"},
+      {false, "21", 0, "21", false, "300", "63"},
+      {false, "801.4", 0, "1.4", true, "100", "1.4"},
+      {false, "2021", 2, "21", false, "1000", "210"},
+  };
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    const auto& e = expected[i];
+    EXPECT_EQ(r.issued, e.issued) << i;
+    EXPECT_EQ(r.key, A(e.key)) << i;
+    EXPECT_EQ(r.regime, e.regime) << i;
+    EXPECT_EQ(r.rate, A(e.rate)) << i;
+    EXPECT_EQ(r.surcharge, e.surcharge) << i;
+    EXPECT_EQ(r.base, A(e.base)) << i;
+    EXPECT_EQ(r.amount, A(e.amount)) << i;
+  }
+  const VatTotals totals = TotalsOf(rows);
+  EXPECT_EQ(totals.issued, A("529"));
+  EXPECT_EQ(totals.received, A("284.4"));
+  EXPECT_EQ(progress, (std::vector<std::pair<QString, int>>{{"FAC92", 6}, {"FACREB", 5}}));
+
+  const QStringList text = IvaSummaryText(rows, D(1, 4, 2024), D(30, 6, 2024), 2024);
+  const QStringList expected_text = {
+      "   Resumen de I.V.A.  del 01-04-2024 al 30-06-2024",
+      " ",
+      "Tipo Fac. Regimen  Tipo Iva     Base Imp.         Cuota",
+      QString(55, '-'),
+      "Facturas Emitidas",
+      "          0-Devengado en Regimen General       ",
+      "        10,00%        200,00         20,00",
+      "        21,00%      1.300,00        273,00",
+      "             Recargo  5,20%        500,00         26,00",
+      "          2-Entregas Intracomunitarias Exentas ",
+      "         0,00%        800,00          0,00",
+      "        21,00%      1.000,00        210,00",
+      "          Total EUROS   Facturas emitidas        529,00",
+      "",
+      "Facturas Recibidas",
+      "          0-Deducible en Operaciones Interiores",
+      "         0,00%        300,00          0,00",
+      "        10,00%        100,00         10,00",
+      "        21,00%        300,00         63,00",
+      "             Recargo  1,40%        100,00          1,40",
+      "          2-Deducible Adquisicion Intracomunit.",
+      "        21,00%      1.000,00        210,00",
+      "          Total EUROS   Facturas Recibidas       284,40",
+      "",
+      "          Total EUROS   Facturas Emitidas        529,00",
+      "          Total EUROS   Facturas Recibidas       284,40",
+      "          " + QString(45, '-'),
+      "          Diferencia" + QString(23, ' ') + "      244,60",
+  };
+  EXPECT_EQ(text, expected_text);
+
+  // The settlement: every VAT account cleared into the tax office's.
+  const auto posted = PostSettlement(ws, QString(), rows, D(1, 4, 2024), D(30, 6, 2024), D(31, 12, 2024), 7);
+  ASSERT_TRUE(posted.ok()) << posted.message.toStdString();
+  EXPECT_EQ(posted.number, 2);
+  journal::JournalTarget target;
+  const auto stored = journal::ReadEntry(ws, target, posted.number);
+  struct Line {
+    int64_t account;
+    const char* debit;
+    const char* credit;
+  };
+  const std::vector<Line> lines = {
+      {47700010, "20", "0"},   {47700021, "273", "0"}, {47700105, "26", "0"},
+      {47702021, "210", "0"},  {47200010, "0", "10"},  {47200021, "0", "63"},
+      {47200101, "0", "1.4"},  {47202021, "0", "210"}, {47500000, "0", "244.6"},
+  };
+  ASSERT_EQ(stored.size(), lines.size());
+  Amount debit, credit;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(stored[i].line.account, lines[i].account) << i;
+    EXPECT_EQ(stored[i].line.debit, A(lines[i].debit)) << i;
+    EXPECT_EQ(stored[i].line.credit, A(lines[i].credit)) << i;
+    EXPECT_EQ(stored[i].line.text, QString("Traspaso IVA 2T/2024"));
+    EXPECT_EQ(stored[i].date, D(30, 6, 2024));
+    EXPECT_EQ(stored[i].company, 7);
+    debit += stored[i].line.debit;
+    credit += stored[i].line.credit;
+  }
+  EXPECT_EQ(debit, credit);
+  EXPECT_EQ(Saldo(47500000), A("-244.6"));
+  EXPECT_EQ(Saldo(47702021), A("210"));
+  EXPECT_EQ(SettlementDoneMessage(posted.number, D(30, 6, 2024)),
+            "Asiento realizado con exito\nAsiento: 2\nFecha: 30-06-2024");
+}
+
+TEST_F(VatSummaryTest, NoInvoiceInTheRangeGivesNoRowsAndAZeroSettlement) {
+  AddQuarter();
+  const auto rows = IVALRES_CALCULAR(ws, D(1, 1, 2023), D(31, 3, 2023));
+  EXPECT_TRUE(rows.empty());
+  const journal::Entry e = SettlementEntry(rows, D(1, 1, 2023), D(31, 3, 2023), D(31, 12, 2023), 1);
+  ASSERT_EQ(e.lines.size(), 1u);
+  EXPECT_EQ(e.lines[0].account, 47500000);
+  EXPECT_EQ(e.lines[0].credit, Amount());
+  EXPECT_EQ(e.lines[0].debit, Amount());
+}
+
+// What single invoices contribute, on their own.
+TEST(VatSummaryRows, WhatAnInvoiceContributes) {
+  struct Case {
+    const char* name;
+    VatInvoice invoice;
+    std::vector<ExpectedRow> rows;
+  };
+  auto band = [](const char* b, const char* r, const char* v) { return VatBand{A(b), A(r), A(v)}; };
+  VatInvoice issued_zero_band{true, 0, {band("100", "21", "21"), band("50", "0", "0"), band("0", "0", "0")}};
+  VatInvoice received_zero_band = issued_zero_band;
+  received_zero_band.issued = false;
+  VatInvoice old_table{true, 0, {band("100", "21", "21"), band("50", "10", "5"), band("0", "0", "0")}, true};
+  VatInvoice issued_req{true, 0, {band("100", "21", "21"), band("50", "10", "5"), band("0", "0", "0")}, false,
+                        A("5.2"), A("5.2")};
+  VatInvoice received_req = issued_req;
+  received_req.issued = false;
+  VatInvoice acquisition{false, 2, {band("1000", "21", "210"), band("0", "0", "0"), band("0", "0", "0")}};
+  const std::vector<Case> cases = {
+      {"issued 0 % band leaves no row", issued_zero_band, {{true, "21", 0, "21", false, "100", "21"}}},
+      {"received 0 % band gives a row of VAT 0", received_zero_band,
+       {{false, "21", 0, "21", false, "100", "21"}, {false, "0", 0, "0", false, "50", "0"}}},
+      {"older issued table: band 1 only", old_table, {{true, "21", 0, "21", false, "100", "21"}}},
+      {"issued surcharge on band 1", issued_req,
+       {{true, "21", 0, "21", false, "100", "21"}, {true, "10", 0, "10", false, "50", "5"},
+        {true, "805.2", 0, "5.2", true, "100", "5.2"}}},
+      {"received surcharge on the three bases", received_req,
+       {{false, "21", 0, "21", false, "100", "21"}, {false, "10", 0, "10", false, "50", "5"},
+        {false, "805.2", 0, "5.2", true, "150", "5.2"}}},
+      {"acquisition counted on both sides", acquisition,
+       {{false, "2021", 2, "21", false, "1000", "210"}, {true, "2021", 2, "21", false, "1000", "210"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<VatSummaryRow> rows;
+    AddVatInvoice(rows, c.invoice);
+    ASSERT_EQ(rows.size(), c.rows.size()) << c.name;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].issued, c.rows[i].issued) << c.name << " " << i;
+      EXPECT_EQ(rows[i].key, A(c.rows[i].key)) << c.name << " " << i;
+      EXPECT_EQ(rows[i].surcharge, c.rows[i].surcharge) << c.name << " " << i;
+      EXPECT_EQ(rows[i].base, A(c.rows[i].base)) << c.name << " " << i;
+      EXPECT_EQ(rows[i].amount, A(c.rows[i].amount)) << c.name << " " << i;
+    }
+  }
+  // The acquisition leaves the difference as it was.
+  std::vector<VatSummaryRow> rows;
+  AddVatInvoice(rows, acquisition);
+  const VatTotals t = TotalsOf(rows);
+  EXPECT_EQ(t.issued - t.received, Amount());
+}
+
+TEST(VatSummarySettlement, CaptionDateAndBalanceSide) {
+  struct Case {
+    QDate from, to, dma2;
+    const char* issued_vat;
+    const char* received_vat;
+    const char* text;
+    QDate date;
+    int64_t balance_account;
+    const char* debit;
+    const char* credit;
+  };
+  const std::vector<Case> cases = {
+      {D(1, 4, 2024), D(30, 6, 2024), D(31, 12, 2024), "300", "100", "Traspaso IVA 2T/2024", D(30, 6, 2024),
+       47500000, "0", "200"},
+      {D(1, 4, 2024), D(31, 5, 2024), D(31, 12, 2024), "100", "300", "Traspaso IVA 01-abr a 31-may",
+       D(31, 5, 2024), 47000000, "200", "0"},
+      {D(1, 10, 2024), D(31, 12, 2024), D(31, 12, 2024), "1", "1", "Traspaso IVA 4T/2024", D(31, 12, 2024),
+       47500000, "0", "0"},
+      // A range ending after the fiscal year: dated on its last day.
+      {D(1, 10, 2024), D(31, 1, 2025), D(31, 12, 2024), "1", "0", "Traspaso IVA 01-oct a 31-ene",
+       D(31, 12, 2024), 47500000, "0", "1"},
+      {D(1, 1, 2024), D(31, 3, 2024), D(31, 12, 2024), "0", "0", "Traspaso IVA 1T/2024", D(31, 3, 2024),
+       47500000, "0", "0"},
+  };
+  for (const Case& c : cases) {
+    std::vector<VatSummaryRow> rows;
+    AddVatInvoice(rows, VatInvoice{true, 0, {{A("1000"), A("21"), A(c.issued_vat)}}});
+    AddVatInvoice(rows, VatInvoice{false, 0, {{A("1000"), A("21"), A(c.received_vat)}}});
+    const journal::Entry e = SettlementEntry(rows, c.from, c.to, c.dma2, 3);
+    ASSERT_FALSE(e.lines.empty());
+    EXPECT_EQ(e.date, c.date) << c.text;
+    EXPECT_EQ(e.lines.front().text, QString(c.text));
+    EXPECT_EQ(e.lines.back().account, c.balance_account) << c.text;
+    EXPECT_EQ(e.lines.back().debit, A(c.debit)) << c.text;
+    EXPECT_EQ(e.lines.back().credit, A(c.credit)) << c.text;
+    Amount balance;
+    for (const auto& l : e.lines) balance += l.debit - l.credit;
+    EXPECT_EQ(balance, Amount()) << c.text;
+  }
+}
+
+TEST(VatSummaryQuarters, DatesAndDefault) {
+  EXPECT_EQ(QuarterDates(2024, 1).to, D(31, 3, 2024));
+  EXPECT_EQ(QuarterDates(2024, 2).from, D(1, 4, 2024));
+  EXPECT_EQ(QuarterDates(2024, 4).to, D(31, 12, 2024));
+  const std::vector<std::pair<QDate, int>> cases = {
+      {D(30, 4, 2024), 1}, {D(1, 5, 2024), 2}, {D(31, 7, 2024), 2},
+      {D(1, 8, 2024), 3},  {D(31, 10, 2024), 3}, {D(1, 11, 2024), 4}, {D(15, 2, 2025), 4}};
+  for (const auto& [today, quarter] : cases) EXPECT_EQ(DefaultQuarter(2024, today), quarter) << today.toString().toStdString();
+}
+
+}  // namespace
+}  // namespace tolmo::invoicing

@@ -41,6 +41,7 @@
 #include "journal/posting.h"
 #ifdef TOLMO_CLI_FACTURAS
 #include "cli_facturas.h"
+#include "cli_iva.h"
 #endif
 
 namespace {
@@ -68,7 +69,9 @@ const char* const kUsage =
     "  quelvora-cli --carpeta PROGRAMA --empresa N asientos importar FICHERO.csv\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N facturas-emitidas importar FICHERO.csv\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde dd-mm-aaaa --hasta dd-mm-aaaa"
-    " [--nivel 1-8] [--cierre]";
+    " [--nivel 1-8] [--cierre]\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N resumen-iva --desde dd-mm-aaaa --hasta dd-mm-aaaa [--formato texto|csv]\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N modelo-347 --ejercicio AAAA --importe-minimo N [--salida MOD_347.TXT]";
 
 int Usage(const QString& problem) {
   if (!problem.isEmpty()) Err(problem);
@@ -260,6 +263,8 @@ int Run(const QStringList& args) {
 #ifdef TOLMO_CLI_FACTURAS
   if (rest.size() == 3 && rest[0] == QLatin1String("facturas-emitidas") && rest[1] == QLatin1String("importar"))
     return tolmo::cli::ImportIssuedInvoicesCommand(ws, company->folder, company->number, rest[2]);
+  if (const int vat = tolmo::cli::VatCommand(ws, company->program_folder, company->number, company->folder, rest); vat >= 0)
+    return vat;
 #endif
 
   if (rest[0] == QLatin1String("sumas-saldos")) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 
 #include "core/regeneration.h"
 #include "support/qt_print.h"
@@ -122,14 +124,9 @@ class Declaration347Test : public ::testing::Test {
 
 QByteArray Pad(const QByteArray& b, int n) { return b.leftJustified(n, ' ', true); }
 
-TEST_F(Declaration347Test, AeatFileByteForByte) {
-  AddYear();
-  Declaration347Options o{D(1, 1, 2024), D(31, 12, 2024), A("3005.06")};
-  const auto parties = RECLDEC_CALCULAR(ws, source, o);
-  const Company347 company = DeclarantOf(ws, program, 1);
-  const QByteArray file = Declaration347Aeat(parties, o.from.year(), company.tax_id, company.name);
-
-  // Built field by field from the record layout.
+// The tax agency's file of AddYear above 3005,06, built field by field from
+// the record layout.
+QByteArray ExpectedAeatFile() {
   QByteArray expected;
   expected += "1" "347" "2024" "B12345678" + Pad("PANADER\xCD" "A MU\xD1OZ S.L.", 40) + "D" "000000000" +
               QByteArray(40, ' ') + "0000000000001" "  " "0000000000000" "000000004" "000000002265050" +
@@ -154,11 +151,55 @@ TEST_F(Declaration347Test, AeatFileByteForByte) {
     const QByteArray record = QByteArray("2" "347" "2024" "B12345678") + r.tax_id + QByteArray(9, ' ') +
                               Pad(r.name, 40) + "D" + r.province + r.kind + r.cents + " " " " +
                               QByteArray(151, ' ');
-    ASSERT_EQ(record.size(), 250);
+    EXPECT_EQ(record.size(), 250);
     expected += record + "\r\n";
   }
-  EXPECT_EQ(file, expected);
+  return expected;
+}
+
+TEST_F(Declaration347Test, AeatFileByteForByte) {
+  AddYear();
+  Declaration347Options o{D(1, 1, 2024), D(31, 12, 2024), A("3005.06")};
+  const auto parties = RECLDEC_CALCULAR(ws, source, o);
+  const Company347 company = DeclarantOf(ws, program, 1);
+  const QByteArray file = Declaration347Aeat(parties, o.from.year(), company.tax_id, company.name);
+  EXPECT_EQ(file, ExpectedAeatFile());
   EXPECT_EQ(file.size(), 5 * 252);
+}
+
+// The command line writes the same file (run as a separate program).
+TEST_F(Declaration347Test, CommandLineWritesTheFile) {
+  const QString cli = QDir(TOLMO_TEST_HELPER_DIR).filePath("../tools/quelvora-cli");
+  if (!QFile::exists(cli)) GTEST_SKIP() << "quelvora-cli has not been built";
+  AddYear();
+  const QString out = QDir(program).filePath("MOD_347.TXT");
+  QProcess p;
+  p.start(cli, {"--carpeta", program, "--empresa", "1", "modelo-347", "--ejercicio", "2024", "--importe-minimo",
+                "3005.06", "--salida", out});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  QFile f(out);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), ExpectedAeatFile());
+
+  // Nobody reaches a threshold this high: no file, status 1.
+  QProcess none;
+  none.start(cli, {"--carpeta", program, "--empresa", "1", "modelo-347", "--ejercicio", "2024", "--importe-minimo",
+                   "1000000", "--salida", out + ".2"});
+  ASSERT_TRUE(none.waitForFinished(60000));
+  EXPECT_EQ(none.exitCode(), 1);
+  EXPECT_FALSE(QFile::exists(out + ".2"));
+  EXPECT_TRUE(none.readAllStandardError().contains("No hay datos en las fechas introducidas"));
+
+  QProcess summary;
+  summary.start(cli, {"--carpeta", program, "--empresa", "1", "resumen-iva", "--desde", "01-01-2024", "--hasta",
+                      "31-12-2024", "--formato", "csv"});
+  ASSERT_TRUE(summary.waitForFinished(60000));
+  EXPECT_EQ(summary.exitCode(), 0) << summary.readAllStandardError().toStdString();
+  EXPECT_EQ(summary.readAllStandardOutput(),
+            "Tipo Fac.,Regimen,Tipo Iva,Base Imp.,Cuota,IVA\n"
+            "Emitidas,0,0.00,0.00,0.00,IVA\n"
+            "Recibidas,0,0.00,0.00,0.00,IVA\n");
 }
 
 TEST_F(Declaration347Test, ColumnsFile) {

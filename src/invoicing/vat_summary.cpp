@@ -71,11 +71,11 @@ QString VatSummaryRow::TypeText() const {
 }
 
 void AddVatInvoice(std::vector<VatSummaryRow>& rows, const VatInvoice& f) {
-  const VatBand& b1 = f.bands[0];
+  const VatSummaryBand& b1 = f.bands[0];
   AddRow(rows, f.issued, f.regime, b1.rate, false, b1.base, b1.amount);
   if (!f.single_band) {
     for (int i = 1; i < 3; ++i) {
-      const VatBand& b = f.bands[i];
+      const VatSummaryBand& b = f.bands[i];
       // An issued band counts by its VAT, a received one by its base: a
       // received 0 % band still shows its base.
       if (f.issued ? !b.amount.IsZero() : !b.base.IsZero())

@@ -40,7 +40,7 @@ struct VatSummaryRow {
 };
 
 // What an invoice carries for the summary, read from a FAC92 or FACREB record.
-struct VatBand {
+struct VatSummaryBand {
   Amount base;
   Amount rate;
   Amount amount;
@@ -48,7 +48,7 @@ struct VatBand {
 struct VatInvoice {
   bool issued = true;
   int regime = 0;
-  VatBand bands[3];
+  VatSummaryBand bands[3];
   // An issued-invoice table without the second and third band fields.
   bool single_band = false;
   Amount surcharge_rate;    // REQ

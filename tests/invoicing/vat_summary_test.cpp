@@ -1,12 +1,21 @@
 #include "invoicing/vat_summary.h"
 
+#include "invoicing/w_ivar_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPushButton>
+#include <QDateEdit>
+#include <QRadioButton>
+#include <QTableWidget>
 
 #include "core/regeneration.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
+#include "core/clock.h"
+#include "ui/scripted_dialogs.h"
+#include "ui/ui_test_app.h"
 
 namespace tolmo::invoicing {
 namespace {
@@ -238,6 +247,65 @@ TEST_F(VatSummaryTest, NoInvoiceInTheRangeGivesNoRowsAndAZeroSettlement) {
   EXPECT_EQ(e.lines[0].debit, Amount());
 }
 
+// The window: default quarter, the grids, the spreadsheet and the entry.
+TEST_F(VatSummaryTest, WindowCalculatesExportsAndSettles) {
+  test::UiApp();
+  AddQuarter();
+  ws.CLOSETABLES();
+  core::ScopedToday today(D(15, 5, 2024));
+  core::Session session;
+  session.RUTAPROGRAMA = folder;
+  session.RUTAEMPRESA = folder;
+  session.NUMEMP = 1;
+  session.EJERANY = 2024;
+  session.DMA1 = D(1, 1, 2024);
+  session.DMA2 = D(31, 12, 2024);
+  ui::ScriptedDialogs dialogs;
+  ui::ScopedDialogs installed{dialogs};
+  W_IvaR w(session, ws);
+  EXPECT_EQ(w.findChild<QDateEdit*>("D_Fec1")->date(), D(1, 4, 2024));
+  EXPECT_EQ(w.findChild<QDateEdit*>("D_Fec2")->date(), D(30, 6, 2024));
+  EXPECT_TRUE(w.findChild<QRadioButton*>("R_Trimestre_2")->isChecked());
+
+  // Nothing calculated yet: nothing is posted.
+  dialogs.ExpectQuestion(QString::fromUtf8("¿Desea crear el asiento de ajuste de IVA?"), true);
+  dialogs.ExpectMessage(ui::MessageKind::kInfo, "No hay datos en los parametros introducidos").Title("Informacion");
+  w.findChild<QPushButton*>("Bt_Contabilizar")->click();
+  dialogs.VerifyAndClear();
+
+  w.findChild<QPushButton*>("Bt_Calcular")->click();
+  auto* iva = w.findChild<QTableWidget*>("GR_Iva");
+  ASSERT_EQ(iva->rowCount(), 10);
+  EXPECT_EQ(iva->item(1, 4)->text(), "273,00");
+  EXPECT_EQ(iva->item(1, 6)->text(), "Emitidas");
+  EXPECT_EQ(iva->item(0, 0)->background().color(), QColor(200, 255, 200));
+  EXPECT_EQ(iva->item(9, 0)->background().color(), QColor(200, 200, 255));
+  auto* lis = w.findChild<QTableWidget*>("GR_Lis");
+  ASSERT_EQ(lis->rowCount(), 28);
+  EXPECT_EQ(lis->item(27, 0)->text(), "          Diferencia" + QString(23, ' ') + "      244,60");
+
+  // The spreadsheet: the two totals and their difference as formulas.
+  reports::SpreadsheetExport x(reports::ExportTarget::kCalc, IvaSummaryTitle(), folder);
+  ASSERT_TRUE(x.Start());
+  FillIvaSummarySheet(x, w.rows(), w.from(), w.to(), {"TOLMO", "ALFA", D(15, 5, 2024)});
+  const reports::Sheet& sheet = x.sheet();
+  EXPECT_EQ(sheet.DisplayText(3, 0), "Resumen de I.V.A.  del 01-04-2024 al 30-06-2024");
+  EXPECT_EQ(sheet.DisplayText(5, 0), "Tipo Fac.");
+  EXPECT_EQ(sheet.DisplayText(6, 1), "Devengado en Regimen General");
+  EXPECT_EQ(sheet.Find(11, 4)->formula, "=SUM(E7:E11)");  // five issued rows
+  EXPECT_EQ(sheet.Value(11, 4), A("529"));
+  EXPECT_EQ(sheet.Find(18, 4)->formula, "=SUM(E14:E18)");
+  EXPECT_EQ(sheet.Value(18, 4), A("284.4"));
+  EXPECT_EQ(sheet.DisplayText(20, 3), "Diferencia");
+  EXPECT_EQ(sheet.Value(20, 4), A("244.6"));
+
+  dialogs.ExpectQuestion(QString::fromUtf8("¿Desea crear el asiento de ajuste de IVA?"), true);
+  dialogs.ExpectMessage(ui::MessageKind::kInfo, "Asiento realizado con exito\nAsiento: 2\nFecha: 30-06-2024");
+  w.findChild<QPushButton*>("Bt_Contabilizar")->click();
+  dialogs.VerifyAndClear();
+  EXPECT_EQ(Saldo(47500000), A("-244.6"));
+}
+
 // What single invoices contribute, on their own.
 TEST(VatSummaryRows, WhatAnInvoiceContributes) {
   struct Case {
@@ -245,7 +313,7 @@ TEST(VatSummaryRows, WhatAnInvoiceContributes) {
     VatInvoice invoice;
     std::vector<ExpectedRow> rows;
   };
-  auto band = [](const char* b, const char* r, const char* v) { return VatBand{A(b), A(r), A(v)}; };
+  auto band = [](const char* b, const char* r, const char* v) { return VatSummaryBand{A(b), A(r), A(v)}; };
   VatInvoice issued_zero_band{true, 0, {band("100", "21", "21"), band("50", "0", "0"), band("0", "0", "0")}};
   VatInvoice received_zero_band = issued_zero_band;
   received_zero_band.issued = false;

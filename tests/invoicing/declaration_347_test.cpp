@@ -1,10 +1,19 @@
 #include "invoicing/declaration_347.h"
 
+#include "invoicing/recldec_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "reports/amount_edit.h"
+#include "reports/print_services.h"
+#include "ui/scripted_dialogs.h"
+#include "ui/ui_test_app.h"
 
 #include "core/regeneration.h"
 #include "support/qt_print.h"
@@ -200,6 +209,46 @@ TEST_F(Declaration347Test, CommandLineWritesTheFile) {
             "Tipo Fac.,Regimen,Tipo Iva,Base Imp.,Cuota,IVA\n"
             "Emitidas,0,0.00,0.00,0.00,IVA\n"
             "Recibidas,0,0.00,0.00,0.00,IVA\n");
+}
+
+// Files handed to the associated program are only noted.
+class NotedFiles : public reports::PrintServices {
+ public:
+  QStringList opened;
+  bool OpenFile(const QString& path) override {
+    opened << path;
+    return true;
+  }
+};
+
+TEST_F(Declaration347Test, WindowWritesTheAeatFileIntoTheProgramFolder) {
+  test::UiApp();
+  AddYear();
+  core::Session session;
+  session.RUTAPROGRAMA = program;
+  session.RUTAEMPRESA = Folder(1);
+  session.NUMEMP = 1;
+  session.EJERANY = 2024;
+  session.DMA1 = D(1, 1, 2024);
+  session.DMA2 = D(31, 12, 2024);
+  ui::ScriptedDialogs dialogs;
+  ui::ScopedDialogs installed{dialogs};
+  NotedFiles files;
+  reports::InstallPrintServices(&files);
+  W_Recldec w(session, ws);
+  w.findChild<reports::AmountEdit*>("T_Importe")->setValue(A("1000000"));
+  w.findChild<QRadioButton*>("R_FtoLis_3")->setChecked(true);
+  dialogs.ExpectMessage(ui::MessageKind::kInfo, "No hay datos en las fechas introducidas").Title("Informacion");
+  EXPECT_FALSE(w.Imprimir());
+  dialogs.VerifyAndClear();
+
+  w.findChild<reports::AmountEdit*>("T_Importe")->setValue(A("3005.06"));
+  ASSERT_TRUE(w.Imprimir());
+  QFile f(QDir(program).filePath("MOD_347.TXT"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), ExpectedAeatFile());
+  EXPECT_EQ(files.opened, QStringList{QDir(program).filePath("MOD_347.TXT")});
+  reports::InstallPrintServices(nullptr);
 }
 
 TEST_F(Declaration347Test, ColumnsFile) {

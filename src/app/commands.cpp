@@ -6,6 +6,8 @@
 #include "app/verdatosprog_window.h"
 #include "core/program_info.h"
 #include "core/session.h"
+#include "invoicing/recldec_window.h"
+#include "invoicing/w_ivar_window.h"
 #include "invoicing/winfacemi1_window.h"
 #include "journal/winasidat1_window.h"
 #include "ui/regfic_window.h"
@@ -120,12 +122,17 @@ std::vector<MenuCommand> BuildTable() {
       SubItem("Recibidas", "Pagos de Facturas Recibidas", "Repasar Pagos", "COBREP", QStringLiteral("PAGOS")),
       SubItem("Recibidas", "Pagos de Facturas Recibidas", "Agrupar Saldos Pendientes", "PAGAGR"),
       SubItem("Recibidas", "Pagos de Facturas Recibidas", "Listado de Pagos", "PAGLFEC"),
-      Item("Recibidas", "Resumen de IVA", "IVALRES"),
+      Item("Recibidas", "Resumen de IVA", "IVALRES",
+           [](Ventana1& main, const QString&) { invoicing::IVALRES(main.session(), main.workspace(), &main); }),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Recibidas", "RECLFEC"),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas I.V.A.", "RECLIVA"),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Pendientes", "RECLPEN"),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Vencimiento Facturas", "RECLVTO"),
-      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Declaracion Mod.347", "RECLDEC"),
+      [] {
+        MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Declaracion Mod.347", "RECLDEC");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLDEC(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas con Retencion", "RECLRET"),
       // Remesas
       Item("Remesas", "Altas/Modificacion de Remesas", "REMDAT"),

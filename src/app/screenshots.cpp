@@ -15,6 +15,7 @@
 #include "accounts/account_screenshots.h"
 #include "core/session.h"
 #include "invoicing/invoicing_screenshots_window.h"
+#include "invoicing/vat_screenshots.h"
 #include "journal/journal_screenshots_window.h"
 #include "reports/screenshots.h"
 #include "ui/regfic_window.h"
@@ -174,6 +175,7 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
   for (const QString& f : journal::SaveJournalScreenshots(main.session(), main.workspace(), folder))
     std::printf("%s\n", qPrintable(f));
   for (const QString& f : invoicing::SaveInvoiceScreenshots(folder)) std::printf("%s\n", qPrintable(f));
+  for (const QString& f : invoicing::SaveVatScreenshots(folder)) std::printf("%s\n", qPrintable(f));
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
                      QStringLiteral("Libreria no soportada"), QString(), &main);

@@ -1,5 +1,6 @@
 #include "invoicing/vat_summary.h"
 
+#include "invoicing/vat_screenshots.h"
 #include "invoicing/w_ivar_window.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,14 @@ TEST_F(VatSummaryTest, WindowCalculatesExportsAndSettles) {
   w.findChild<QPushButton*>("Bt_Contabilizar")->click();
   dialogs.VerifyAndClear();
   EXPECT_EQ(Saldo(47500000), A("-244.6"));
+}
+
+TEST(VatScreenshots, BothWindowsArePictured) {
+  test::UiApp();
+  test::TempFolder out;
+  const QString folder = QString::fromStdString(out.path().string());
+  EXPECT_EQ(SaveVatScreenshots(folder),
+            (QStringList{QDir(folder).filePath("W_IvaR.png"), QDir(folder).filePath("W_Imp1_RECLDEC.png")}));
 }
 
 // What single invoices contribute, on their own.

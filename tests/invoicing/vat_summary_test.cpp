@@ -1,5 +1,6 @@
 #include "invoicing/vat_summary.h"
 
+#include "invoicing/vat_books.h"
 #include "invoicing/vat_screenshots.h"
 #include "invoicing/w_ivar_window.h"
 
@@ -305,6 +306,47 @@ TEST_F(VatSummaryTest, WindowCalculatesExportsAndSettles) {
   w.findChild<QPushButton*>("Bt_Contabilizar")->click();
   dialogs.VerifyAndClear();
   EXPECT_EQ(Saldo(47500000), A("-244.6"));
+}
+
+TEST_F(VatSummaryTest, VatBooks) {
+  AddQuarter();
+  ws.CLOSETABLES();
+  struct Case {
+    const char* name;
+    VatBookRequest request;
+    std::vector<std::pair<int, int64_t>> records;  // group regime, number
+    std::vector<const char*> summary_keys;
+    const char* bases;
+    const char* vat;
+  };
+  const std::vector<Case> cases = {
+      {"issued, every regime: the acquisition last, as 2002",
+       {true, D(1, 4, 2024), D(30, 6, 2024)},
+       {{0, 1}, {0, 2}, {0, 3}, {2, 4}, {2002, 8}},
+       {"10", "21", "805.2", "2000", "2002021"},
+       "3400",
+       "529"},
+      {"issued, one regime", {true, D(1, 4, 2024), D(30, 6, 2024), 0}, {{0, 1}, {0, 2}, {0, 3}},
+       {"10", "21", "805.2"}, "1600", "319"},
+      {"received, by regime and date", {false, D(1, 4, 2024), D(30, 6, 2024)},
+       {{0, 7}, {0, 9}, {0, 10}, {2, 8}},
+       {"0", "10", "21", "801.4", "2021"},
+       "1700",
+       "284.4"},
+      {"received, regime 2", {false, D(1, 4, 2024), D(30, 6, 2024), 2}, {{2, 8}}, {"2021"}, "1000", "210"},
+  };
+  for (const Case& c : cases) {
+    const VatBook book = BuildVatBook(ws, c.request);
+    std::vector<std::pair<int, int64_t>> records;
+    for (const auto& r : book.records) records.emplace_back(r.group_regime, r.number);
+    EXPECT_EQ(records, c.records) << c.name;
+    std::vector<Amount> keys, expected_keys;
+    for (const auto& r : book.summary) keys.push_back(r.key);
+    for (const char* k : c.summary_keys) expected_keys.push_back(A(k));
+    EXPECT_EQ(keys, expected_keys) << c.name;
+    EXPECT_EQ(book.bases, A(c.bases)) << c.name;
+    EXPECT_EQ(book.vat, A(c.vat)) << c.name;
+  }
 }
 
 TEST(VatScreenshots, BothWindowsArePictured) {

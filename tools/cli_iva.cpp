@@ -7,7 +7,10 @@
 
 #include "invoicing/declaration_347.h"
 #include "invoicing/invoice_terms.h"
+#include "invoicing/vat_books.h"
 #include "invoicing/vat_summary.h"
+#include "reports/print_services.h"
+#include "ui/dialogs.h"
 
 namespace tolmo::cli {
 
@@ -28,6 +31,8 @@ const char* const kUsage =
     "Uso:\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N resumen-iva --desde dd-mm-aaaa --hasta dd-mm-aaaa"
     " [--formato texto|csv]\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N libro-iva emitidas|recibidas --desde dd-mm-aaaa"
+    " --hasta dd-mm-aaaa [--regimen N] [--formato csv|pdf|xlsx|ods] [--salida CARPETA]\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N modelo-347 --ejercicio AAAA --importe-minimo N"
     " [--salida MOD_347.TXT] [--formato aeat|columnas] [--separador S]";
 
@@ -148,12 +153,96 @@ int Declaration(core::Workspace& ws, const QString& program_folder, int company,
   return 0;
 }
 
+// Without a screen: messages go to the error output, questions get "no",
+// and the files the listing writes are only noted, never opened.
+class ConsoleServices : public ui::DialogService, public reports::PrintServices {
+ public:
+  QStringList written;
+  void Message(ui::MessageKind, const QString& text, const QString&) override { Err(text); }
+  bool Question(const QString& text, const QString&, bool) override {
+    Err(text);
+    return false;
+  }
+  int ThreeButtons(const QString&, const QStringList&, const QString&, const QString&, const QString&) override {
+    return 0;
+  }
+  std::optional<QString> InputText(const QString&, const QString&, const QString&) override { return std::nullopt; }
+  std::optional<int> ChooseItem(const QString&, const QString&, const QStringList&, int) override {
+    return std::nullopt;
+  }
+  QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+  QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
+  QString FolderName(const QString&, const QString&) override { return {}; }
+  void ShowWait(const QString&) override {}
+  void HideWait() override {}
+  bool OpenFile(const QString& path) override {
+    written << path;
+    return true;
+  }
+};
+
+int Book(core::Workspace& ws, const QString& program_folder, int company, const QString& folder,
+         const QStringList& args) {
+  if (args.size() < 2 || (args[1] != QLatin1String("emitidas") && args[1] != QLatin1String("recibidas")))
+    return Usage(QStringLiteral("libro-iva necesita emitidas o recibidas"));
+  const auto o = Options(args.mid(1), {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--regimen"),
+                                       QStringLiteral("--formato"), QStringLiteral("--salida")});
+  if (!o) return 2;
+  invoicing::VatBookRequest request;
+  request.issued = args[1] == QLatin1String("emitidas");
+  const auto from = ParseDate(o->value(QStringLiteral("--desde")));
+  const auto to = ParseDate(o->value(QStringLiteral("--hasta")));
+  if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
+  request.from = *from;
+  request.to = *to;
+  if (o->contains(QStringLiteral("--regimen"))) {
+    bool ok = false;
+    request.regime = o->value(QStringLiteral("--regimen")).toInt(&ok);
+    if (!ok || request.regime < 0 || request.regime > (request.issued ? 4 : 5))
+      return Usage(QStringLiteral("--regimen no es un regimen de IVA"));
+  }
+  const QMap<QString, QString> kinds = {{QStringLiteral("csv"), QStringLiteral("CSVPrint")},
+                                        {QStringLiteral("pdf"), QStringLiteral("PDFPrint")},
+                                        {QStringLiteral("xlsx"), QStringLiteral("ExcelPrint")},
+                                        {QStringLiteral("ods"), QStringLiteral("CalcPrint")}};
+  const QString format = o->value(QStringLiteral("--formato"), QStringLiteral("csv"));
+  if (!kinds.contains(format)) return Usage(QStringLiteral("--formato debe ser csv, pdf, xlsx u ods"));
+  const invoicing::VatBook book = invoicing::BuildVatBook(ws, request, folder);
+  if (book.records.empty()) {
+    Err(QStringLiteral("No hay datos en las fechas introducidas"));
+    return 1;
+  }
+  ConsoleServices console;
+  ui::ScopedDialogs dialogs(console);
+  reports::InstallPrintServices(&console);
+  auto p = reports::TPRINT(kinds.value(format));
+  p->output_folder = o->value(QStringLiteral("--salida"), QStringLiteral("."));
+  p->init();
+  p->setunits(QStringLiteral("MM"), 4);
+  // "Preview" is what hands the written file over (here: notes its name).
+  p->selprinter(false, true, false, 9);
+  int status = 2;
+  if (!p->lprerror) {
+    invoicing::VatBookPrint print;
+    print.today = QDate::currentDate();
+    print.fiscal_year = FiscalYear(ws, program_folder, company);
+    if (print.fiscal_year == 0) print.fiscal_year = request.to.year();
+    invoicing::PrintVatBook(*p, book, request, print);
+    status = 0;
+  }
+  p->release();
+  reports::InstallPrintServices(nullptr);
+  for (const QString& f : console.written) Out(f);
+  return console.written.isEmpty() ? 2 : status;
+}
+
 }  // namespace
 
 int VatCommand(core::Workspace& ws, const QString& program_folder, int company, const QString& folder,
                const QStringList& args) {
   if (args.isEmpty()) return -1;
   if (args[0] == QLatin1String("resumen-iva")) return Summary(ws, program_folder, company, folder, args);
+  if (args[0] == QLatin1String("libro-iva")) return Book(ws, program_folder, company, folder, args);
   if (args[0] == QLatin1String("modelo-347")) return Declaration(ws, program_folder, company, folder, args);
   return -1;
 }

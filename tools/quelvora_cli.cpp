@@ -71,6 +71,8 @@ const char* const kUsage =
     "  quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde dd-mm-aaaa --hasta dd-mm-aaaa"
     " [--nivel 1-8] [--cierre]\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N resumen-iva --desde dd-mm-aaaa --hasta dd-mm-aaaa [--formato texto|csv]\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N libro-iva emitidas|recibidas --desde dd-mm-aaaa --hasta dd-mm-aaaa"
+    " [--formato csv|pdf|xlsx|ods] [--salida CARPETA]\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N modelo-347 --ejercicio AAAA --importe-minimo N [--salida MOD_347.TXT]";
 
 int Usage(const QString& problem) {

@@ -200,6 +200,21 @@ TEST_F(Declaration347Test, CommandLineWritesTheFile) {
   EXPECT_FALSE(QFile::exists(out + ".2"));
   EXPECT_TRUE(none.readAllStandardError().contains("No hay datos en las fechas introducidas"));
 
+  for (const char* format : {"csv", "pdf", "xlsx", "ods"}) {
+    QProcess book;
+    book.start(cli, {"--carpeta", program, "--empresa", "1", "libro-iva", "recibidas", "--desde", "01-01-2024",
+                     "--hasta", "31-12-2024", "--formato", format, "--salida", program});
+    ASSERT_TRUE(book.waitForFinished(60000));
+    EXPECT_EQ(book.exitCode(), 0) << format << book.readAllStandardError().toStdString();
+    const QString written = QString::fromUtf8(book.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(written.endsWith(QString(".") + format, Qt::CaseInsensitive)) << written.toStdString();
+    QFile f(written);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << written.toStdString();
+    const QByteArray content = f.readAll();
+    if (QString(format) == "csv") EXPECT_TRUE(content.contains("\xD1" "AND\xDA")) << content.left(400).toStdString();
+    if (QString(format) == "pdf") EXPECT_TRUE(content.startsWith("%PDF"));
+  }
+
   QProcess summary;
   summary.start(cli, {"--carpeta", program, "--empresa", "1", "resumen-iva", "--desde", "01-01-2024", "--hasta",
                       "31-12-2024", "--formato", "csv"});

@@ -7,6 +7,7 @@
 #include "core/program_info.h"
 #include "core/session.h"
 #include "invoicing/recldec_window.h"
+#include "invoicing/vat_book_window.h"
 #include "invoicing/w_ivar_window.h"
 #include "invoicing/winfacemi1_window.h"
 #include "journal/winasidat1_window.h"
@@ -113,7 +114,11 @@ std::vector<MenuCommand> BuildTable() {
       SubItem("Emitidas", "Cobros de Facturas", "Agrupar Saldos Pendientes", "COBAGR"),
       SubItem("Emitidas", "Cobros de Facturas", "Listado de Cobros", "COBLFEC"),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Fecha", "FACLFEC"),
-      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas I.V.A.", "FACLIVA"),
+      [] {
+        MenuCommand c = SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas I.V.A.", "FACLIVA");
+        c.run = [](Ventana1& main, const QString&) { invoicing::FACLIVA(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Pendientes", "FACLPEN"),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Vencimiento Facturas", "FACLVTO"),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas con Retencion", "RECLRET"),
@@ -125,7 +130,11 @@ std::vector<MenuCommand> BuildTable() {
       Item("Recibidas", "Resumen de IVA", "IVALRES",
            [](Ventana1& main, const QString&) { invoicing::IVALRES(main.session(), main.workspace(), &main); }),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Recibidas", "RECLFEC"),
-      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas I.V.A.", "RECLIVA"),
+      [] {
+        MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas I.V.A.", "RECLIVA");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLIVA(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Pendientes", "RECLPEN"),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Vencimiento Facturas", "RECLVTO"),
       [] {

@@ -7,6 +7,7 @@
 #include "core/session.h"
 #include "core/workspace.h"
 #include "invoicing/recldec_window.h"
+#include "invoicing/vat_book_window.h"
 #include "invoicing/w_ivar_window.h"
 #include "reports/screenshots.h"
 
@@ -121,6 +122,14 @@ QStringList SaveVatScreenshots(const QString& folder) {
     window.IVALRES_TRIMESTRE(4);
     window.Calcular();
     Save(window, folder, QStringLiteral("W_IvaR.png"), &written);
+  }
+  {
+    W_LibroIva window(session, ws, true);
+    Save(window, folder, QStringLiteral("W_Imp1_FACLIVA.png"), &written);
+  }
+  {
+    W_LibroIva window(session, ws, false);
+    Save(window, folder, QStringLiteral("W_Imp1_RECLIVA.png"), &written);
   }
   {
     W_Recldec window(session, ws);

@@ -10,7 +10,8 @@
 
 namespace tolmo::invoicing {
 
-// Saves "W_IvaR.png" (the fourth quarter calculated) and
+// Saves "W_IvaR.png" (the fourth quarter calculated), "W_Imp1_FACLIVA.png"
+// and "W_Imp1_RECLIVA.png" (the VAT books' selections) and
 // "W_Imp1_RECLDEC.png" (the declaration's selection) into `folder`.
 // Returns the paths written.
 QStringList SaveVatScreenshots(const QString& folder);

@@ -1,5 +1,6 @@
 #include "invoicing/vat_summary.h"
 
+#include "invoicing/vat_book_window.h"
 #include "invoicing/vat_books.h"
 #include "invoicing/vat_screenshots.h"
 #include "invoicing/w_ivar_window.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QDateEdit>
+#include <QComboBox>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -349,12 +351,42 @@ TEST_F(VatSummaryTest, VatBooks) {
   }
 }
 
+TEST_F(VatSummaryTest, VatBookWindowReadsItsControls) {
+  test::UiApp();
+  AddQuarter();
+  ws.CLOSETABLES();
+  core::Session session;
+  session.RUTAPROGRAMA = folder;
+  session.RUTAEMPRESA = folder;
+  session.EJERANY = 2024;
+  session.DMA1 = D(1, 1, 2024);
+  session.DMA2 = D(31, 12, 2024);
+  ui::ScriptedDialogs dialogs;
+  ui::ScopedDialogs installed{dialogs};
+  W_LibroIva w(session, ws, false);
+  auto* regimen = w.findChild<QComboBox*>("C_Regimen");
+  ASSERT_EQ(regimen->count(), 7);  // every regime, then 0-5
+  EXPECT_EQ(regimen->itemText(0), "99-TODOS LOS TIPOS DE REGIMEN");
+  EXPECT_EQ(regimen->itemText(3), "2-Deducible Adquisicion Intracomunit.");
+  regimen->setCurrentIndex(3);
+  w.findChild<QRadioButton*>("R_TipLis_2")->setChecked(true);
+  EXPECT_EQ(w.request().regime, 2);
+  EXPECT_FALSE(w.request().issued);
+  EXPECT_TRUE(w.print_options().official);
+  // Regime 5 has no invoice: nothing is printed.
+  regimen->setCurrentIndex(6);
+  dialogs.ExpectMessage(ui::MessageKind::kInfo, "No hay datos en las fechas introducidas").Title("Informacion");
+  EXPECT_FALSE(w.Imprimir());
+  dialogs.VerifyAndClear();
+}
+
 TEST(VatScreenshots, BothWindowsArePictured) {
   test::UiApp();
   test::TempFolder out;
   const QString folder = QString::fromStdString(out.path().string());
   EXPECT_EQ(SaveVatScreenshots(folder),
-            (QStringList{QDir(folder).filePath("W_IvaR.png"), QDir(folder).filePath("W_Imp1_RECLDEC.png")}));
+            (QStringList{QDir(folder).filePath("W_IvaR.png"), QDir(folder).filePath("W_Imp1_FACLIVA.png"),
+                         QDir(folder).filePath("W_Imp1_RECLIVA.png"), QDir(folder).filePath("W_Imp1_RECLDEC.png")}));
 }
 
 // What single invoices contribute, on their own.

@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "invoicing/recldec_window.h"
 #include "invoicing/vat_book_window.h"
+#include "invoicing/withholding_listing.h"
 #include "invoicing/w_ivar_window.h"
 #include "invoicing/winfacemi1_window.h"
 #include "journal/winasidat1_window.h"
@@ -121,7 +122,11 @@ std::vector<MenuCommand> BuildTable() {
       }(),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Pendientes", "FACLPEN"),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Vencimiento Facturas", "FACLVTO"),
-      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas con Retencion", "RECLRET"),
+      [] {
+        MenuCommand c = SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas con Retencion", "RECLRET");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLRET(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       // Recibidas
       Item("Recibidas", "Altas/Modif.Facturas Recibidas", "RECDAT"),
       SubItem("Recibidas", "Pagos de Facturas Recibidas", "Repasar Pagos", "COBREP", QStringLiteral("PAGOS")),
@@ -142,7 +147,11 @@ std::vector<MenuCommand> BuildTable() {
         c.run = [](Ventana1& main, const QString&) { invoicing::RECLDEC(main.session(), main.workspace(), &main); };
         return c;
       }(),
-      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas con Retencion", "RECLRET"),
+      [] {
+        MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas con Retencion", "RECLRET");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLRET(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       // Remesas
       Item("Remesas", "Altas/Modificacion de Remesas", "REMDAT"),
       Item("Remesas", "Eliminar remesa", "REMELIM"),

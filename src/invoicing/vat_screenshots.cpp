@@ -9,6 +9,7 @@
 #include "invoicing/recldec_window.h"
 #include "invoicing/vat_book_window.h"
 #include "invoicing/w_ivar_window.h"
+#include "invoicing/withholding_listing.h"
 #include "reports/screenshots.h"
 
 namespace tolmo::invoicing {
@@ -130,6 +131,10 @@ QStringList SaveVatScreenshots(const QString& folder) {
   {
     W_LibroIva window(session, ws, false);
     Save(window, folder, QStringLiteral("W_Imp1_RECLIVA.png"), &written);
+  }
+  {
+    W_Reclret window(session, ws);
+    Save(window, folder, QStringLiteral("W_Imp1_RECLRET.png"), &written);
   }
   {
     W_Recldec window(session, ws);

@@ -1,6 +1,7 @@
 #include "invoicing/declaration_347.h"
 
 #include "invoicing/recldec_window.h"
+#include "invoicing/withholding_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ class Declaration347Test : public ::testing::Test {
     ASSERT_TRUE(t->SetText("NOMCTA", name));
     t->SetNumber("TFAC", A(total));
     t->SetNumber("IMPRET", A(withholding));
+    if (A(withholding) != Amount()) t->SetNumber("RET", A("15"));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }
@@ -264,6 +266,49 @@ TEST_F(Declaration347Test, WindowWritesTheAeatFileIntoTheProgramFolder) {
   EXPECT_EQ(f.readAll(), ExpectedAeatFile());
   EXPECT_EQ(files.opened, QStringList{QDir(program).filePath("MOD_347.TXT")});
   reports::InstallPrintServices(nullptr);
+}
+
+// The two check boxes of the withholding listing each keep or drop a kind
+// of invoice.
+TEST_F(Declaration347Test, WithholdingListingKinds) {
+  AddYear();
+  Received(1, D(3, 3, 2024), 44000001, L1("JOS\xC9 PE\xD1" "ALVER RU\xCDZ"), "850", "150");
+  core::Table* t = ws.ABRIRDBF("FAC92", QString(), "FAC92", "shared", Folder(1));
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->Append());
+  t->SetText("SERFAC", "B");
+  t->SetNumber("NFAC", 77);
+  t->SetDate("FFAC", D(9, 9, 2024));
+  t->SetNumber("CODCTA", 43000001);
+  t->SetText("CLIENTE", "CAMPINA");
+  t->SetNumber("BIMP", A("1000"));
+  t->SetNumber("RET", A("15"));
+  t->SetNumber("IMPRET", A("150"));
+  t->SetNumber("ASIENTO", 12);
+  ASSERT_TRUE(t->Commit());
+  t->Unlock();
+  ws.CLOSETABLES();
+  struct Case {
+    bool issued, received;
+    std::vector<std::pair<bool, int64_t>> rows;  // issued, registration
+  };
+  const std::vector<Case> cases = {
+      {true, true, {{true, 12}, {false, 7}, {false, 2}}},  // received by name: JOSÉ before ÑANDÚ
+      {true, false, {{true, 12}}},
+      {false, true, {{false, 7}, {false, 2}}},
+      {false, false, {}},
+  };
+  for (const Case& c : cases) {
+    const auto l = BuildWithholdingListing(ws, {D(1, 1, 2024), D(31, 12, 2024), c.issued, c.received}, Folder(1));
+    std::vector<std::pair<bool, int64_t>> rows;
+    for (const auto& r : l.rows) rows.emplace_back(r.issued, r.registration);
+    EXPECT_EQ(rows, c.rows) << c.issued << c.received;
+    ASSERT_EQ(l.holders.size(), l.rows.size());
+  }
+  const auto l = BuildWithholdingListing(ws, {D(1, 1, 2024), D(31, 12, 2024)}, Folder(1));
+  EXPECT_EQ(l.rows[0].invoice, "    77-B       ");
+  EXPECT_EQ(l.holders[0].tax_id, "B33333333");
+  EXPECT_EQ(l.rows[1].withholding, A("150"));
 }
 
 TEST_F(Declaration347Test, ColumnsFile) {

@@ -93,6 +93,8 @@ W_IvaR::W_IvaR(core::Session& session, core::Workspace& workspace, QWidget* pare
   lis_->setColumnWidth(0, 510);
   lis_->setFont(QFont(QStringLiteral("Courier New"), 10));
   lis_->verticalHeader()->hide();
+  lis_->verticalHeader()->setDefaultSectionSize(18);
+  lis_->setShowGrid(false);
   lis_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
   iva_ = new QTableWidget(0, 7, this);
@@ -106,6 +108,7 @@ W_IvaR::W_IvaR(core::Session& session, core::Workspace& workspace, QWidget* pare
     iva_->setColumnHidden(c, widths[c] == 0);
   }
   iva_->verticalHeader()->hide();
+  iva_->verticalHeader()->setDefaultSectionSize(20);
   iva_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
   auto* grids = new QHBoxLayout;

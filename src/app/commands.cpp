@@ -6,6 +6,7 @@
 #include "app/verdatosprog_window.h"
 #include "core/program_info.h"
 #include "core/session.h"
+#include "invoicing/invoice_listings.h"
 #include "invoicing/recldec_window.h"
 #include "invoicing/vat_book_window.h"
 #include "invoicing/withholding_listing.h"
@@ -114,13 +115,21 @@ std::vector<MenuCommand> BuildTable() {
       SubItem("Emitidas", "Cobros de Facturas", "Repasar Cobros", "COBREP", QStringLiteral("COBROS")),
       SubItem("Emitidas", "Cobros de Facturas", "Agrupar Saldos Pendientes", "COBAGR"),
       SubItem("Emitidas", "Cobros de Facturas", "Listado de Cobros", "COBLFEC"),
-      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Fecha", "FACLFEC"),
+      [] {
+        MenuCommand c = SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Fecha", "FACLFEC");
+        c.run = [](Ventana1& main, const QString&) { invoicing::FACLFEC(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       [] {
         MenuCommand c = SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas I.V.A.", "FACLIVA");
         c.run = [](Ventana1& main, const QString&) { invoicing::FACLIVA(main.session(), main.workspace(), &main); };
         return c;
       }(),
-      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Pendientes", "FACLPEN"),
+      [] {
+        MenuCommand c = SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Pendientes", "FACLPEN");
+        c.run = [](Ventana1& main, const QString&) { invoicing::FACLPEN(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Vencimiento Facturas", "FACLVTO"),
       [] {
         MenuCommand c = SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas con Retencion", "RECLRET");
@@ -134,13 +143,21 @@ std::vector<MenuCommand> BuildTable() {
       SubItem("Recibidas", "Pagos de Facturas Recibidas", "Listado de Pagos", "PAGLFEC"),
       Item("Recibidas", "Resumen de IVA", "IVALRES",
            [](Ventana1& main, const QString&) { invoicing::IVALRES(main.session(), main.workspace(), &main); }),
-      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Recibidas", "RECLFEC"),
+      [] {
+        MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Recibidas", "RECLFEC");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLFEC(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       [] {
         MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas I.V.A.", "RECLIVA");
         c.run = [](Ventana1& main, const QString&) { invoicing::RECLIVA(main.session(), main.workspace(), &main); };
         return c;
       }(),
-      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Pendientes", "RECLPEN"),
+      [] {
+        MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Pendientes", "RECLPEN");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLPEN(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Vencimiento Facturas", "RECLVTO"),
       [] {
         MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Declaracion Mod.347", "RECLDEC");

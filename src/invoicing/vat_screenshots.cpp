@@ -6,6 +6,7 @@
 #include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
+#include "invoicing/invoice_listings.h"
 #include "invoicing/recldec_window.h"
 #include "invoicing/vat_book_window.h"
 #include "invoicing/w_ivar_window.h"
@@ -131,6 +132,10 @@ QStringList SaveVatScreenshots(const QString& folder) {
   {
     W_LibroIva window(session, ws, false);
     Save(window, folder, QStringLiteral("W_Imp1_RECLIVA.png"), &written);
+  }
+  {
+    W_InvoiceListing window(session, ws, false, false);
+    Save(window, folder, QStringLiteral("W_Imp1_RECLFEC.png"), &written);
   }
   {
     W_Reclret window(session, ws);

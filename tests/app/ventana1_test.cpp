@@ -127,7 +127,8 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
   Ventana1 w(session_, workspace_);
   for (const MenuCommand& c : MainMenuCommands()) {
     const bool built = QStringList{"BR_EMPRESA1", "BR_EMPSEL1", "RUTAPROGRED", "SALIRPROGRAMA", "W_REGFIC", "CUEDAT", "ASIDAT",
-                                   "VERDATOSPROG", "FACEMI", "IVALRES", "RECLDEC", "FACLIVA", "RECLIVA", "RECLRET"}
+                                   "VERDATOSPROG", "FACEMI", "IVALRES", "RECLDEC", "FACLIVA", "RECLIVA", "RECLRET", "FACLFEC", "FACLPEN",
+                                   "RECLFEC", "RECLPEN"}
                            .contains(c.function);
     QAction* action = w.MenuAction(c.menu, c.caption);
     ASSERT_NE(action, nullptr) << c.caption.toStdString();

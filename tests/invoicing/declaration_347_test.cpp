@@ -1,5 +1,6 @@
 #include "invoicing/declaration_347.h"
 
+#include "invoicing/invoice_listings.h"
 #include "invoicing/recldec_window.h"
 #include "invoicing/withholding_listing.h"
 
@@ -309,6 +310,44 @@ TEST_F(Declaration347Test, WithholdingListingKinds) {
   EXPECT_EQ(l.rows[0].invoice, "    77-B       ");
   EXPECT_EQ(l.holders[0].tax_id, "B33333333");
   EXPECT_EQ(l.rows[1].withholding, A("150"));
+}
+
+TEST_F(Declaration347Test, InvoiceListingsByDateAndPending) {
+  AddYear();
+  Received(2, D(15, 1, 2025), 44000001, "JOSE", "500");
+  core::Table* t = ws.ABRIRDBF("FAC92", QString(), "FAC92", "shared", Folder(1));
+  ASSERT_NE(t, nullptr);
+  t->GoBottom();  // CLIENTE MENOR still owes part of it
+  ASSERT_TRUE(t->LockRecord());
+  t->SetNumber("PEND", A("400"));
+  ASSERT_TRUE(t->Commit());
+  t->Unlock();
+  ws.CLOSETABLES();
+  core::Session session;
+  session.RUTAPROGRAMA = program;
+  session.NUMEMP = 1;
+  struct Case {
+    const char* name;
+    InvoiceListingRequest request;
+    std::vector<std::pair<int, int64_t>> rows;  // year, number
+  };
+  const std::vector<Case> cases = {
+      {"issued customers by name", {true, false, 43000000, 43999999, D(1, 1, 2024), D(31, 12, 2024), 3},
+       {{2024, 5}, {2024, 6}}},
+      {"issued by date, every account", {true, false, 0, 99999999, D(1, 1, 2024), D(31, 12, 2024), 1},
+       {{2024, 4}, {2024, 5}, {2024, 6}}},
+      {"issued pending", {true, true, 0, 0, D(1, 1, 2024), D(31, 12, 2024), 1}, {{2024, 6}}},
+      {"received over two fiscal years", {false, false, 0, 99999999, D(1, 3, 2024), D(31, 1, 2025), 1},
+       {{2024, 3}, {2025, 7}}},
+      {"received by name", {false, false, 0, 99999999, D(1, 1, 2024), D(31, 12, 2024), 4},
+       {{2024, 1}, {2024, 3}, {2024, 2}}},
+  };
+  for (const Case& c : cases) {
+    const auto rows = BuildInvoiceListing(ws, session, c.request);
+    std::vector<std::pair<int, int64_t>> got;
+    for (const auto& r : rows) got.emplace_back(r.year, r.number);
+    EXPECT_EQ(got, c.rows) << c.name;
+  }
 }
 
 TEST_F(Declaration347Test, ColumnsFile) {

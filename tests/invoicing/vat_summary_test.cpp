@@ -386,7 +386,8 @@ TEST(VatScreenshots, BothWindowsArePictured) {
   const QString folder = QString::fromStdString(out.path().string());
   EXPECT_EQ(SaveVatScreenshots(folder),
             (QStringList{QDir(folder).filePath("W_IvaR.png"), QDir(folder).filePath("W_Imp1_FACLIVA.png"),
-                         QDir(folder).filePath("W_Imp1_RECLIVA.png"), QDir(folder).filePath("W_Imp1_RECLRET.png"),
+                         QDir(folder).filePath("W_Imp1_RECLIVA.png"), QDir(folder).filePath("W_Imp1_RECLFEC.png"),
+                         QDir(folder).filePath("W_Imp1_RECLRET.png"),
                          QDir(folder).filePath("W_Imp1_RECLDEC.png")}));
 }
 

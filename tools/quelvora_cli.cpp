@@ -66,6 +66,7 @@
 #include "journal/period_totals.h"
 #include "journal/posting.h"
 #include "cli_facturas.h"
+#include "cli_iva.h"
 #include "storage/dbf.h"
 #include "storage/sync_scope.h"
 
@@ -106,6 +107,15 @@ QString UsageText(const QString& command = QString()) {
     lines += QStringLiteral("  quelvora-cli --carpeta PROGRAMA --empresa N facturas-emitidas importar FICHERO.csv\n");
   if (command.isEmpty() || command == QLatin1String("facturas-recibidas"))
     lines += QStringLiteral("  quelvora-cli --carpeta PROGRAMA --empresa N facturas-recibidas importar FICHERO.csv\n");
+  if (command.isEmpty() || command == QLatin1String("resumen-iva") || command == QLatin1String("libro-iva") ||
+      command == QLatin1String("modelo-347"))
+    lines += QStringLiteral(
+        "  quelvora-cli --carpeta PROGRAMA --empresa N resumen-iva --desde dd-mm-aaaa --hasta dd-mm-aaaa"
+        " [--formato texto|csv]\n"
+        "  quelvora-cli --carpeta PROGRAMA --empresa N libro-iva emitidas|recibidas --desde dd-mm-aaaa"
+        " --hasta dd-mm-aaaa [--formato csv|pdf|xlsx|ods] [--salida CARPETA]\n"
+        "  quelvora-cli --carpeta PROGRAMA --empresa N modelo-347 --ejercicio AAAA --importe-minimo N"
+        " [--salida MOD_347.TXT]\n");
   if (command.isEmpty() || command == QLatin1String("cobros") || command == QLatin1String("pagos"))
     lines += QStringLiteral(
         "  quelvora-cli --carpeta PROGRAMA --empresa N cobros|pagos listado --desde dd-mm-aaaa --hasta dd-mm-aaaa\n"
@@ -414,6 +424,9 @@ int Run(const QStringList& args) {
       rest[1] == QLatin1String("listado"))
     return tolmo::cli::SettlementListingCommand(ws, company->program_folder, company->folder, company->number,
                                                 rest[0] == QLatin1String("pagos"), rest.mid(2));
+  if (const int vat = tolmo::cli::VatCommand(ws, company->program_folder, company->number, company->folder, rest);
+      vat >= 0)
+    return vat;
 
   // The listings: mayor, sumas-saldos, sumas-saldos-cuenta, libro-mayor. They
   // write only work tables that are deleted at exit, so nothing of theirs

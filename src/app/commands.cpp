@@ -9,6 +9,11 @@
 #include "core/session.h"
 #include "invoicing/cobrep_window.h"
 #include "invoicing/coblfec_window.h"
+#include "invoicing/invoice_listings.h"
+#include "invoicing/recldec_window.h"
+#include "invoicing/vat_book_window.h"
+#include "invoicing/withholding_listing.h"
+#include "invoicing/w_ivar_window.h"
 #include "invoicing/winfacemi1_window.h"
 #include "journal/asicie_window.h"
 #include "journal/posting.h"
@@ -161,11 +166,27 @@ std::vector<MenuCommand> BuildTable() {
                   [](Ventana1& main, const QString&) {
                     invoicing::COBLFEC(main.session(), main.workspace(), &main);
                   }),
-      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Fecha", "FACLFEC"),
-      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas I.V.A.", "FACLIVA"),
-      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Pendientes", "FACLPEN"),
+      [] {
+        MenuCommand c = SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Fecha", "FACLFEC");
+        c.run = [](Ventana1& main, const QString&) { invoicing::FACLFEC(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
+      [] {
+        MenuCommand c = SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas I.V.A.", "FACLIVA");
+        c.run = [](Ventana1& main, const QString&) { invoicing::FACLIVA(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
+      [] {
+        MenuCommand c = SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas Pendientes", "FACLPEN");
+        c.run = [](Ventana1& main, const QString&) { invoicing::FACLPEN(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Vencimiento Facturas", "FACLVTO"),
-      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas con Retencion", "RECLRET"),
+      [] {
+        MenuCommand c = SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas con Retencion", "RECLRET");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLRET(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       // Recibidas
       Item("Recibidas", "Altas/Modif.Facturas Recibidas", "RECDAT",
            [](Ventana1& main, const QString&) {
@@ -180,13 +201,34 @@ std::vector<MenuCommand> BuildTable() {
                   [](Ventana1& main, const QString&) {
                     invoicing::PAGLFEC(main.session(), main.workspace(), &main);
                   }),
-      Item("Recibidas", "Resumen de IVA", "IVALRES"),
-      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Recibidas", "RECLFEC"),
-      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas I.V.A.", "RECLIVA"),
-      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Pendientes", "RECLPEN"),
+      Item("Recibidas", "Resumen de IVA", "IVALRES",
+           [](Ventana1& main, const QString&) { invoicing::IVALRES(main.session(), main.workspace(), &main); }),
+      [] {
+        MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Recibidas", "RECLFEC");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLFEC(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
+      [] {
+        MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas I.V.A.", "RECLIVA");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLIVA(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
+      [] {
+        MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas Pendientes", "RECLPEN");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLPEN(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Vencimiento Facturas", "RECLVTO"),
-      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Declaracion Mod.347", "RECLDEC"),
-      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas con Retencion", "RECLRET"),
+      [] {
+        MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Declaracion Mod.347", "RECLDEC");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLDEC(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
+      [] {
+        MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Facturas con Retencion", "RECLRET");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLRET(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       // Remesas
       Item("Remesas", "Altas/Modificacion de Remesas", "REMDAT"),
       Item("Remesas", "Eliminar remesa", "REMELIM"),

@@ -18,6 +18,7 @@
 #include "core/session.h"
 #include "invoicing/invoicing_screenshots_window.h"
 #include "invoicing/received_screenshots_window.h"
+#include "invoicing/vat_screenshots.h"
 #include "journal/journal_screenshots_window.h"
 #include "journal/year_end_screenshots_window.h"
 #include "reports/screenshots.h"
@@ -202,6 +203,7 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
   saved.clear();
   ok = statements::SaveResultScreenshots(folder, &saved) && ok;
   for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
+  for (const QString& f : invoicing::SaveVatScreenshots(folder)) std::printf("%s\n", qPrintable(f));
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
                      QStringLiteral("Libreria no soportada"), QString(), &main);

@@ -1,0 +1,152 @@
+#include "invoicing/vat_screenshots.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "core/regeneration.h"
+#include "core/session.h"
+#include "core/workspace.h"
+#include "invoicing/invoice_listings.h"
+#include "invoicing/recldec_window.h"
+#include "invoicing/vat_book_window.h"
+#include "invoicing/w_ivar_window.h"
+#include "invoicing/withholding_listing.h"
+#include "reports/screenshots.h"
+
+namespace tolmo::invoicing {
+namespace {
+
+Amount A(const char* text) { return *Amount::Parse(text); }
+
+struct Sample {
+  bool issued;
+  int day, month;
+  int64_t account;
+  const char* name;
+  int regime;
+  const char* base;
+  const char* rate;
+  const char* req;
+};
+
+bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
+  const QString company = QDir(program).filePath(QStringLiteral("TOLMO001"));
+  QDir().mkpath(company);
+  core::RegenerationContext c;
+  c.workspace = &ws;
+  c.program_folder = program;
+  c.company_folder = company;
+  for (const char* t : {"EMPRESA", "CUENTAS", "APUNTES", "FAC92", "FACREB"})
+    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return false;
+  if (core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QStringLiteral("EMPRESA"),
+                                   QStringLiteral("shared"), program);
+      e && e->Append()) {
+    e->SetNumber(QStringLiteral("NEMP"), 1);
+    e->SetText(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ejemplo S.L."));
+    e->SetText(QStringLiteral("CIF"), QStringLiteral("B12345678"));
+    e->SetNumber(QStringLiteral("EJERCICIO"), 2024);
+    e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO001"));
+    (void)e->Commit();
+    e->Unlock();
+  }
+  ws.CLOSETABLES();
+  session.SetProgramFolder(program, QDir(program).filePath(QStringLiteral("quelvora.ini")));
+  core::CompanyYear year;
+  year.number = 1;
+  year.name = QStringLiteral("Ferreteria Ejemplo S.L.");
+  year.year = 2024;
+  year.folder = QStringLiteral("TOLMO001");
+  session.SelectCompany(year);
+  ws.SetCompanyFolder(session.RUTAEMPRESA);
+
+  const Sample invoices[] = {
+      {true, 4, 10, 43000001, "Construcciones Lopez S.A.", 0, "1250", "21", "0"},
+      {true, 20, 11, 43000002, "Reformas Garcia", 0, "348.5", "10", "1.4"},
+      {true, 2, 12, 43000015, "Talleres Ruiz S.L.", 2, "2400", "0", "0"},
+      {true, 18, 12, 43000002, "Reformas Garcia", 0, "-96", "21", "0"},
+      {false, 8, 10, 40000001, "Suministros Norte S.A.", 0, "820", "21", "0"},
+      {false, 14, 11, 40000002, "Importadora Lisboa Lda.", 2, "1500", "21", "0"},
+      {false, 3, 12, 41000001, "Asesoria Vega", 0, "300", "21", "0"},
+  };
+  int number = 0;
+  for (const Sample& s : invoices) {
+    const QString table = s.issued ? QStringLiteral("FAC92") : QStringLiteral("FACREB");
+    core::Table* t = ws.ABRIRDBF(table, QString(), table, QStringLiteral("shared"), company);
+    if (t == nullptr || !t->Append()) return false;
+    const Amount base = A(s.base);
+    const Amount vat = (base * A(s.rate) / A("100")).Rounded(2);
+    const Amount req = (base * A(s.req) / A("100")).Rounded(2);
+    ++number;
+    if (s.issued) {
+      t->SetText(QStringLiteral("SERFAC"), QStringLiteral("A"));
+      t->SetNumber(QStringLiteral("NFAC"), number);
+      t->SetDate(QStringLiteral("FFAC"), QDate(2024, s.month, s.day));
+      t->SetText(QStringLiteral("CLIENTE"), QString::fromLatin1(s.name));
+      t->SetNumber(QStringLiteral("CODCTA"), s.account);
+      t->SetNumber(QStringLiteral("IMPIVA"), vat);
+    } else {
+      t->SetNumber(QStringLiteral("NREG"), number);
+      t->SetDate(QStringLiteral("FREG"), QDate(2024, s.month, s.day));
+      t->SetText(QStringLiteral("NOMCTA"), QString::fromLatin1(s.name));
+      t->SetNumber(QStringLiteral("CODIGO"), s.account);
+      t->SetNumber(QStringLiteral("CUOTA"), vat);
+    }
+    t->SetNumber(QStringLiteral("REGIMEN"), s.regime);
+    t->SetNumber(QStringLiteral("BIMP"), base);
+    t->SetNumber(QStringLiteral("IVA"), A(s.rate));
+    t->SetNumber(QStringLiteral("REQ"), A(s.req));
+    t->SetNumber(QStringLiteral("IMPREQ"), req);
+    t->SetNumber(QStringLiteral("TFAC"), base + vat + req);
+    (void)t->Commit();
+    t->Unlock();
+  }
+  ws.CLOSETABLES();
+  return true;
+}
+
+void Save(QWidget& window, const QString& folder, const QString& name, QStringList* written) {
+  const QString path = QDir(folder).filePath(name);
+  if (reports::SaveWidgetPng(window, path)) written->append(path);
+}
+
+}  // namespace
+
+QStringList SaveVatScreenshots(const QString& folder) {
+  QStringList written;
+  QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("quelvora-iva-XXXXXX")));
+  if (!dir.isValid()) return written;
+  const QString program = QDir::toNativeSeparators(dir.path());
+  core::Session session;
+  core::Workspace ws;
+  if (!BuildSample(session, ws, program)) return written;
+  {
+    W_IvaR window(session, ws);
+    window.IVALRES_TRIMESTRE(4);
+    window.Calcular();
+    Save(window, folder, QStringLiteral("W_IvaR.png"), &written);
+  }
+  {
+    W_LibroIva window(session, ws, true);
+    Save(window, folder, QStringLiteral("W_Imp1_FACLIVA.png"), &written);
+  }
+  {
+    W_LibroIva window(session, ws, false);
+    Save(window, folder, QStringLiteral("W_Imp1_RECLIVA.png"), &written);
+  }
+  {
+    W_InvoiceListing window(session, ws, false, false);
+    Save(window, folder, QStringLiteral("W_Imp1_RECLFEC.png"), &written);
+  }
+  {
+    W_Reclret window(session, ws);
+    Save(window, folder, QStringLiteral("W_Imp1_RECLRET.png"), &written);
+  }
+  {
+    W_Recldec window(session, ws);
+    Save(window, folder, QStringLiteral("W_Imp1_RECLDEC.png"), &written);
+  }
+  ws.CLOSETABLES();
+  return written;
+}
+
+}  // namespace tolmo::invoicing

@@ -168,10 +168,10 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
   EXPECT_EQ(ran, (QStringList{"RECDAT", "ASILFECHA LIBRO", "ASILFECHA LISTADO"}));
 
   // A sub-menu is enabled when one of its items is.
-  const QAction* cobros = w.findChild<QMenu*>("M_Listados Facturas Emitidas")->menuAction();
-  EXPECT_FALSE(cobros->isEnabled());
-  w.SetCommandHandler("FACLFEC", [](Ventana1&, const QString&) {});
-  EXPECT_TRUE(cobros->isEnabled());
+  const QAction* operations = w.findChild<QMenu*>("M_Operaciones con Empresas")->menuAction();
+  EXPECT_FALSE(operations->isEnabled());
+  w.SetCommandHandler("ASIMPOR", [](Ventana1&, const QString&) {});
+  EXPECT_TRUE(operations->isEnabled());
 }
 
 TEST_F(Ventana1Test, EditingWindowsExistOnceAndComeForward) {

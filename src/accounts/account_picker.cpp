@@ -184,8 +184,9 @@ void WinBRcue1::Search(const QString& text) {
     key = upper ? storage::UpperText(bytes) : bytes;
   }
   // The nearest following record when there is no exact match.
-  cursor.Seek(key, /*soft=*/true);
-  browse_->GoToRecord(cursor.eof() ? table_->RecordCount() + 1 : cursor.recno());
+  // A seek that cannot read the index lands past the end, as one that finds nothing.
+  const bool sought = cursor.Seek(key, /*soft=*/true).ok();
+  browse_->GoToRecord(!sought || cursor.eof() ? table_->RecordCount() + 1 : cursor.recno());
 }
 
 QString WinBRcue1::NameAt(int row) const {

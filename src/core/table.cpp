@@ -15,7 +15,8 @@ Table::~Table() { CloseFiles(); }
 
 void Table::CloseFiles() {
   if (!cursor_) return;
-  cursor_->Close();
+  const Status closed = cursor_->Close();
+  if (!closed.ok()) last_error_ = QString::fromStdString(closed.message());
   cursor_.reset();
 }
 
@@ -173,7 +174,7 @@ bool Table::Append() {
   Status s = cursor_->Append();
   if (!s.ok()) {
     if (s.kind() == storage::ErrorKind::kLockViolation) ws_->network_error = true;
-    cursor_->GoTo(0);  // end-of-table: the record lock that follows fails
+    (void)cursor_->GoTo(0);  // end-of-table: the record lock that follows fails
     return Check(s);
   }
   return true;

@@ -612,7 +612,7 @@ bool WriteWorkTable(const QString& folder, const std::vector<Group>& groups,
     const auto saldo = FieldAmount(g.saldo), debe = FieldAmount(g.debe), haber = FieldAmount(g.haber);
     if (!saldo || !debe || !haber) {
       *error = QStringLiteral("Los totales del codigo %1 no caben en el fichero de trabajo").arg(g.code);
-      cursor->Close();
+      (void)cursor->Close();  // the work table is abandoned; the error above is what counts
       return false;
     }
     s = cursor->Append();

@@ -34,7 +34,8 @@ void TableBrowseModel::Refresh() {
     const uint32_t n = t.RecordCount();
     std::vector<bool> visible(static_cast<size_t>(n) + 1, false);
     const auto* fields = &t.fields();
-    t.Scan(1, n, [&](uint32_t recno, std::string_view rec) {
+    // A table that cannot be read to its end shows the records read so far.
+    (void)t.Scan(1, n, [&](uint32_t recno, std::string_view rec) {
       if (rec[0] == '*') return true;
       if (filter_ && !filter_(core::RecordView(fields, rec, recno))) return true;
       visible[recno] = true;
@@ -42,12 +43,16 @@ void TableBrowseModel::Refresh() {
     });
     storage::CdxFile* bag = table_->cursor().index();
     const int order = table_->order();
+    bool ordered = false;
     if (bag && order > 0) {
-      bag->Scan(order - 1, [&](std::string_view, uint32_t recno) {
-        if (recno <= n && visible[recno]) recnos_.push_back(recno);
-        return true;
-      });
-    } else {
+      ordered = bag->Scan(order - 1, [&](std::string_view, uint32_t recno) {
+                      if (recno <= n && visible[recno]) recnos_.push_back(recno);
+                      return true;
+                    }).ok();
+      // An index that cannot be walked leaves the rows in record order.
+      if (!ordered) recnos_.clear();
+    }
+    if (!ordered) {
       for (uint32_t r = 1; r <= n; ++r)
         if (visible[r]) recnos_.push_back(r);
     }

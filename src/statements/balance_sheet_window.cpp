@@ -13,20 +13,13 @@
 
 #include "reports/print_options.h"
 #include "statements/trial_balance_window.h"
+#include "statements/statement_controls.h"
 #include "ui/dialogs.h"
 #include "ui/window_placing.h"
 
 namespace tolmo::statements {
 
 namespace {
-
-QDateEdit* DatePicker(QWidget* parent, const char* name, const QDate& date) {
-  auto* d = new QDateEdit(date, parent);
-  d->setObjectName(QString::fromLatin1(name));
-  d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-  d->setCalendarPopup(true);
-  return d;
-}
 
 void Pump() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 

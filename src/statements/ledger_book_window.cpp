@@ -16,33 +16,11 @@
 #include "core/clock.h"
 #include "reports/print_options.h"
 #include "statements/trial_balance_window.h"
+#include "statements/statement_controls.h"
 #include "ui/dialogs.h"
 #include "ui/window_placing.h"
 
 namespace tolmo::statements {
-
-namespace {
-
-QDateEdit* DatePicker(QWidget* parent, const char* name, const QDate& date) {
-  auto* d = new QDateEdit(date, parent);
-  d->setObjectName(QString::fromLatin1(name));
-  d->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-  d->setCalendarPopup(true);
-  return d;
-}
-
-QLineEdit* CodeBox(QWidget* parent, const char* name, const QString& text) {
-  auto* box = new QLineEdit(text, parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setMaxLength(8);
-  QObject::connect(box, &QLineEdit::editingFinished, box, [box] {
-    const QString shown = accounts::PCODCTA3(box->text());
-    if (shown != box->text()) box->setText(shown);
-  });
-  return box;
-}
-
-}  // namespace
 
 WinBalMay2::WinBalMay2(const core::Session& session, core::Workspace& workspace, QWidget* parent)
     : QDialog(parent), session_(session), workspace_(workspace) {

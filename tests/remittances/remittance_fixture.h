@@ -13,6 +13,7 @@
 #include "core/session.h"
 #include "core/workspace.h"
 #include "remittances/remittance.h"
+#include "support/qt_print.h"
 #include "support/test_support.h"
 
 namespace tolmo::remittances::testing {

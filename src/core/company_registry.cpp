@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/field_values.h"
 #include "core/regeneration.h"
+#include "core/selection_keeper.h"
 #include "storage/dbf.h"
 
 namespace tolmo::core {
@@ -112,13 +113,9 @@ QString Year4(int year) { return QStringLiteral("%1").arg(year, 4, 10, QLatin1Ch
 // lookup's own open of a registry.
 class LookupScope {
  public:
-  explicit LookupScope(Workspace& ws) : ws_(ws) {
-    if (Table* t = ws.selected()) selected_ = t->alias();
-  }
-  ~LookupScope() {
-    ws_.Close(kLookupAlias);
-    if (!selected_.isEmpty()) ws_.Select(selected_);
-  }
+  explicit LookupScope(Workspace& ws) : ws_(ws), keep_(ws, SelectionKeeper::Keep::kTableOnly) {}
+  // The lookup's table is closed before the selection is put back.
+  ~LookupScope() { ws_.Close(kLookupAlias); }
   LookupScope(const LookupScope&) = delete;
   LookupScope& operator=(const LookupScope&) = delete;
 
@@ -133,7 +130,7 @@ class LookupScope {
 
  private:
   Workspace& ws_;
-  QString selected_;
+  SelectionKeeper keep_;
 };
 
 // Seeks company-year number `number` in a registry in NEMP order.

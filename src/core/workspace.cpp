@@ -32,7 +32,8 @@ QString ErrorText(int code) {
 }  // namespace
 
 Workspace::Workspace() = default;
-Workspace::~Workspace() { CLOSETABLES(); }
+// A workspace going away has nobody left to tell a failed write to.
+Workspace::~Workspace() { (void)CLOSETABLES(); }
 
 Workspace& ProcessWorkspace() {
   static Workspace ws;
@@ -56,13 +57,20 @@ bool Workspace::Select(const QString& alias) {
   return t != nullptr;
 }
 
-void Workspace::Close(const QString& alias) {
+bool Workspace::Close(const QString& alias) {
   Table* t = Find(alias);
-  if (!t) return;
+  if (!t) return true;
   if (selected_ == t) selected_ = nullptr;
-  t->Commit();
+  const bool written = CommitForClose(*t);
   t->Unlock();
   Retire(t->slot());
+  return written;
+}
+
+bool Workspace::CommitForClose(Table& t) {
+  if (t.Commit()) return true;
+  last_error_ = t.last_error();
+  return false;
 }
 
 void Workspace::Retire(int slot) {
@@ -74,13 +82,15 @@ void Workspace::Retire(int slot) {
   slots_.erase(it);
 }
 
-void Workspace::CLOSETABLES() {
+bool Workspace::CLOSETABLES() {
+  bool written = true;
   for (auto& [slot, t] : slots_) {
-    t->Commit();
+    written = CommitForClose(*t) && written;
     t->Unlock();
   }
   while (!slots_.empty()) Retire(slots_.begin()->first);
   selected_ = nullptr;
+  return written;
 }
 
 void Workspace::UnlockAll() {

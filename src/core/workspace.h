@@ -62,9 +62,13 @@ class Workspace {
   Table* selected() const { return selected_; }
   bool Select(const QString& alias);
 
-  void Close(const QString& alias);
-  // CLOSETABLES: commits, unlocks and closes every table.
-  void CLOSETABLES();
+  // Commits, unlocks and closes the table open under `alias`. False when its
+  // pending changes could not be written (last_error() says why); the table is
+  // closed either way. True when nothing is open under the alias.
+  bool Close(const QString& alias);
+  // CLOSETABLES: commits, unlocks and closes every table. False when any
+  // table's pending changes could not be written; every table is closed.
+  bool CLOSETABLES();
   void UnlockAll();
   bool CommitAll();
 
@@ -76,6 +80,8 @@ class Workspace {
   const QString& last_error() const { return last_error_; }
 
  private:
+  // Commits a table about to close; a failed write leaves its reason in last_error().
+  bool CommitForClose(Table& t);
   Table* Open(const QString& table_path, const QString& index_path, const QString& alias,
               bool shared, const QString& folder, int slot, storage::Status* dbf_status,
               storage::Status* cdx_status);

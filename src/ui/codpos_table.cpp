@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "core/selection_keeper.h"
 #include "storage/dbf.h"
 
 namespace tolmo::ui {
@@ -13,21 +14,6 @@ const QString kAlias = QStringLiteral("CODPOS");
 bool FileExists(const QString& folder, const QString& file) {
   return storage::DbfTable::FindFile(QDir(folder).filePath(file).toStdString()).has_value();
 }
-
-// Puts the caller's selected table back.
-class KeepSelected {
- public:
-  explicit KeepSelected(core::Workspace& ws) : ws_(ws) {
-    if (core::Table* t = ws.selected()) alias_ = t->alias();
-  }
-  ~KeepSelected() {
-    if (!alias_.isEmpty()) ws_.Select(alias_);
-  }
-
- private:
-  core::Workspace& ws_;
-  QString alias_;
-};
 
 }  // namespace
 
@@ -51,7 +37,7 @@ core::Table* CodposTable::Table() {
 }
 
 std::optional<QString> CodposTable::Find(const QString& code) {
-  KeepSelected keep(workspace_);
+  core::SelectionKeeper keep(workspace_, core::SelectionKeeper::Keep::kTableOnly);
   core::Table* t = Table();
   if (t == nullptr) return std::nullopt;
   const uint32_t recno = t->eof() ? 0 : t->recno();
@@ -72,7 +58,7 @@ std::optional<QString> CodposTable::Find(const QString& code) {
 }
 
 bool CodposTable::Append(const QString& code, const QString& name) {
-  KeepSelected keep(workspace_);
+  core::SelectionKeeper keep(workspace_, core::SelectionKeeper::Keep::kTableOnly);
   core::Table* t = Table();
   if (t == nullptr) return false;
   // Texts the code page cannot hold are refused before a row is added.

@@ -150,6 +150,14 @@ std::vector<ForecastRow> ReceivedForecastRows(const ForecastReceivedInvoice& f, 
   return rows;
 }
 
+void ForecastInCurrency(std::vector<ForecastRow>& rows, int year, int session_year) {
+  if (year == session_year) return;
+  for (ForecastRow& r : rows) {
+    r.amount = MDA_PASAR(r.amount, year, session_year);
+    r.total = MDA_PASAR(r.total, year, session_year);
+  }
+}
+
 void FinishForecast(std::vector<ForecastRow>& rows, const ForecastRequest& q) {
   std::erase_if(rows, [&](const ForecastRow& r) {
     if (q.issued) {
@@ -205,6 +213,10 @@ std::vector<ForecastRow> BuildForecast(core::Workspace& ws, const core::Session&
       }
       ws.Close(dues_alias);
     }
+    auto add = [&](std::vector<ForecastRow> part) {
+      ForecastInCurrency(part, year, session.EJERANY);
+      for (ForecastRow& r : part) rows.push_back(std::move(r));
+    };
     const int count = static_cast<int>(t->RecordCount());
     int done = 0;
     for (t->GoTop(); !t->eof(); t->Skip()) {
@@ -222,8 +234,7 @@ std::vector<ForecastRow> BuildForecast(core::Workspace& ws, const core::Session&
         f.on_account = t->Number(QStringLiteral("ACTA"));
         f.payment = t->Integer(QStringLiteral("FPAGO"));
         f.days = t->Text(QStringLiteral("DPAGO"));
-        auto part = IssuedForecastRows(f, q.from, q.to);
-        rows.insert(rows.end(), part.begin(), part.end());
+        add(IssuedForecastRows(f, q.from, q.to));
       } else {
         ForecastReceivedInvoice f;
         f.account = t->Integer(QStringLiteral("CODIGO"));
@@ -239,8 +250,7 @@ std::vector<ForecastRow> BuildForecast(core::Workspace& ws, const core::Session&
         if (auto it = dues.find(f.number); it != dues.end())
           for (const auto& [nemp, d] : it->second)
             if (company == 0 || nemp == 0 || nemp == company) f.dues.push_back(d);
-        auto part = ReceivedForecastRows(f, q.from, q.to, q.with_due_only);
-        rows.insert(rows.end(), part.begin(), part.end());
+        add(ReceivedForecastRows(f, q.from, q.to, q.with_due_only));
       }
     }
     ws.Close(alias);

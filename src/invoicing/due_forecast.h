@@ -91,6 +91,11 @@ std::vector<ForecastRow> IssuedForecastRows(const ForecastIssuedInvoice& invoice
 std::vector<ForecastRow> ReceivedForecastRows(const ForecastReceivedInvoice& invoice, const QDate& from,
                                               const QDate& to, bool with_due_only);
 
+// The amounts of rows read from fiscal year `year` in the currency of
+// `session_year` (pesetas before 2002, euros from then on); the settled
+// marks stay as they were worked out in the invoice's own currency.
+void ForecastInCurrency(std::vector<ForecastRow>& rows, int year, int session_year);
+
 // Drops the rows the request's filters leave out and sorts the rest.
 void FinishForecast(std::vector<ForecastRow>& rows, const ForecastRequest& request);
 

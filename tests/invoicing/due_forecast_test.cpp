@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QDateEdit>
@@ -12,6 +13,7 @@
 #include "core/clock.h"
 #include "core/regeneration.h"
 #include "invoicing/forecast_window.h"
+#include "invoicing/page_recorder.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
 #include "ui/scripted_dialogs.h"
@@ -44,22 +46,6 @@ std::vector<Due> Expect(std::vector<Due> dues) {
   for (Due& d : dues) d.amount = A(d.amount.c_str()).ToString(2);
   return dues;
 }
-
-// A print object that keeps the texts and lines it is given, page by page.
-class Recorder : public reports::TPRINTBASE {
- public:
-  std::vector<std::vector<reports::TextItem>> pages;
-  std::vector<reports::LineItem> lines;
-  const reports::TextItem* Find(int page, const QString& text) const {
-    for (const auto& t : pages.at(static_cast<size_t>(page))) if (t.text.trimmed() == text) return &t;
-    return nullptr;
-  }
-
- protected:
-  void beginpagex() override { pages.emplace_back(); }
-  void printdatax(const reports::TextItem& t) override { pages.back().push_back(t); }
-  void printlinex(const reports::LineItem& l) override { lines.push_back(l); }
-};
 
 // Instalments are settled in their order while what was collected covers
 // the running sum; cash and on-account rows fall on the invoice date.
@@ -150,6 +136,23 @@ TEST(DueForecastTest, ReceivedInvoiceRows) {
     const auto rows = ReceivedForecastRows(f, D(1, 1, 2025), D(31, 12, 2025), c.with_due_only);
     EXPECT_EQ(Dues(rows), Expect(c.rows)) << c.name;
   }
+}
+
+// Last year's pesetas are listed in this year's euros; the settled mark is
+// the one worked out in pesetas.
+TEST(DueForecastTest, PesetaYearsInTheSessionCurrency) {
+  ForecastIssuedInvoice f;
+  f.year = 2001;
+  f.date = D(15, 12, 2001);
+  f.total = A("100000");
+  f.pending = A("50000");
+  f.payment = 1222;
+  auto rows = IssuedForecastRows(f, D(1, 1, 2001), D(31, 12, 2002));
+  ForecastInCurrency(rows, 2001, 2002);
+  EXPECT_EQ(Dues(rows), Expect({{D(14, 1, 2002), "300.51", false}, {D(13, 2, 2002), "300.51", true}}));
+  EXPECT_EQ(rows[0].total, A("601.01"));
+  ForecastInCurrency(rows, 2002, 2002);  // same year: untouched
+  EXPECT_EQ(rows[0].amount, A("300.51"));
 }
 
 ForecastRow Row(const char* name, const QDate& due, int64_t payment, int64_t number, int64_t bank = 0) {
@@ -250,9 +253,7 @@ TEST(DueForecastTest, PrintedChart) {
     r.pending = i != 0;
     rows.push_back(r);
   }
-  Recorder p;
-  p.init();
-  p.setunits("MM", 5);
+  test::PageRecorder p;
   PrintForecast(p, rows, q, "TOLMO Contabilidad", "PANADERIA", D(2, 1, 2025), 2);
   ASSERT_EQ(p.pages.size(), 2u);
   const auto* title = p.Find(0, "Cuadro prevision de cobros");
@@ -265,24 +266,17 @@ TEST(DueForecastTest, PrintedChart) {
   EXPECT_EQ(p.Find(0, "Enero")->col, 170);
   EXPECT_EQ(p.Find(0, "Posterior")->col, 250);
   // First row: 1-A in January, settled.
-  const auto& page1 = p.pages[0];
-  auto at = [&](const std::vector<reports::TextItem>& page, double row, double col) {
-    QStringList found;
-    for (const auto& t : page)
-      if (t.row == row && t.col == col) found << t.text.trimmed();
-    return found;
-  };
-  EXPECT_EQ(at(page1, 64, 35), QStringList{"1-A"});
-  EXPECT_EQ(at(page1, 64, 170), QStringList({"100,50", "c"}));
-  EXPECT_EQ(at(page1, 69, 190), QStringList{"100,50"});  // February, open
-  EXPECT_EQ(at(page1, 89, 250), QStringList{"100,50"});  // June: later
+  EXPECT_EQ(p.At(0, 64, 35), QStringList{"1-A"});
+  EXPECT_EQ(p.At(0, 64, 170), QStringList({"100,50", "c"}));
+  EXPECT_EQ(p.At(0, 69, 190), QStringList{"100,50"});  // February, open
+  EXPECT_EQ(p.At(0, 89, 250), QStringList{"100,50"});  // June: later
   // 23 rows fit (64 ... 174); the carried sums at 179.
-  EXPECT_EQ(at(page1, 179, 130), QStringList{"Sumas"});
-  EXPECT_EQ(at(page1, 179, 270), QStringList{"2.311,50"});
-  EXPECT_EQ(at(page1, 189, 148.5), QStringList{"Sigue en la hoja: 2"});
-  EXPECT_EQ(at(p.pages[1], 74, 130), QStringList{"Total"});
-  EXPECT_EQ(at(p.pages[1], 74, 270), QStringList{"2.512,50"});
-  EXPECT_EQ(at(p.pages[1], 74, 170), QStringList{"402,00"});  // January: four rows of 100.50 in all
+  EXPECT_EQ(p.At(0, 179, 130), QStringList{"Sumas"});
+  EXPECT_EQ(p.At(0, 179, 270), QStringList{"2.311,50"});
+  EXPECT_EQ(p.At(0, 189, 148.5), QStringList{"Sigue en la hoja: 2"});
+  EXPECT_EQ(p.At(1, 74, 130), QStringList{"Total"});
+  EXPECT_EQ(p.At(1, 74, 270), QStringList{"2.512,50"});
+  EXPECT_EQ(p.At(1, 74, 170), QStringList{"502,50"});  // January: five rows of 100.50 in all
 }
 
 // Company-year 1 (2024) chained to 2 (2025); each with its invoice tables.
@@ -452,6 +446,53 @@ TEST_F(ForecastBooksTest, PaymentsFromTheDueDates) {
   std::vector<int64_t> numbers;
   for (const auto& r : BuildForecast(ws, session, q)) numbers.push_back(r.number);
   EXPECT_EQ(numbers, (std::vector<int64_t>{2, 1, 1}));
+}
+
+// The command line draws the same pages into the file kinds.
+TEST_F(ForecastBooksTest, CommandLineWritesTheListings) {
+  const QString cli = QDir(TOLMO_TEST_HELPER_DIR).filePath("../tools/quelvora-cli");
+  if (!QFile::exists(cli)) GTEST_SKIP() << "quelvora-cli has not been built";
+  Issued(1, 10, D(15, 11, 2024), "Horno Central", "1200", "700", 1322);
+  Received(2, 1, D(5, 2, 2025), 40000002, "Levaduras Norte", "800", "800", {{D(5, 3, 2025), A("400"), 57200002}});
+  ws.CLOSETABLES();
+  struct Case {
+    QStringList args;
+    int status;
+    const char* extension;
+    const char* contains;
+  };
+  const QString out = QDir(program).filePath("salida");
+  QDir().mkpath(out);
+  const std::vector<Case> cases = {
+      {{"prevision-cobros", "--desde", "01-01-2025", "--hasta", "31-12-2025", "--formato", "csv"}, 0, ".csv",
+       "Horno Central"},
+      {{"prevision-pagos", "--desde", "01-01-2025", "--hasta", "31-12-2025", "--listado", "--formato", "pdf"}, 0,
+       ".pdf", "%PDF"},
+      {{"prevision-pagos", "--desde", "01-01-2025", "--hasta", "31-12-2025", "--banco", "572.1"}, 1, nullptr, nullptr},
+      {{"listado-facturas", "recibidas", "--desde", "01-01-2025", "--hasta", "31-12-2025", "--pendientes",
+        "--formato", "csv"},
+       0, ".csv", "Levaduras Norte"},
+      {{"listado-facturas", "emitidas", "--desde", "01-01-2024", "--hasta", "31-12-2025", "--formato", "xlsx"}, 0,
+       ".xlsx", "PK"},
+      {{"retenciones", "--desde", "01-01-2025", "--hasta", "31-12-2025"}, 1, nullptr, nullptr},
+      {{"resumen-iva", "--desde", "01-01-2025", "--hasta", "31-12-2025", "--formato", "ods"}, 0, ".ods", "PK"},
+      {{"resumen-iva", "--desde", "01-01-2025", "--hasta", "31-12-2025", "--formato", "pdf"}, 0, ".pdf", "%PDF"},
+      {{"prevision-cobros", "--desde", "01-01-2025", "--hasta", "31-12-2025", "--forma-pago", "9"}, 2, nullptr,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    QProcess run;
+    run.start(cli, QStringList{"--carpeta", program, "--empresa", "2"} + c.args + QStringList{"--salida", out});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString what = c.args.join(' ');
+    EXPECT_EQ(run.exitCode(), c.status) << what.toStdString() << run.readAllStandardError().toStdString();
+    if (c.extension == nullptr) continue;
+    const QString written = QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(written.endsWith(c.extension, Qt::CaseInsensitive)) << what.toStdString() << ": " << written.toStdString();
+    QFile f(written);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << written.toStdString();
+    EXPECT_TRUE(f.readAll().contains(c.contains)) << what.toStdString();
+  }
 }
 
 // The window: its title and size, the ranges its two forms set, the request

@@ -34,7 +34,7 @@ bool CashPending(const Amount& total, const Amount& pending) {
 }
 
 bool HasFile(const QString& folder, const char* name) {
-  return storage::DbfTable::FindFile(QDir(folder).filePath(QString::fromLatin1(name)).toStdString());
+  return storage::DbfTable::FindFile(QDir(folder).filePath(QString::fromLatin1(name)).toStdString()).has_value();
 }
 
 std::string SortKey(const ForecastRequest& q, const ForecastRow& r) {

@@ -253,7 +253,7 @@ TEST(DueForecastTest, PrintedChart) {
     r.pending = i != 0;
     rows.push_back(r);
   }
-  test::PageRecorder p;
+  PageRecorder p;
   PrintForecast(p, rows, q, "TOLMO Contabilidad", "PANADERIA", D(2, 1, 2025), 2);
   ASSERT_EQ(p.pages.size(), 2u);
   const auto* title = p.Find(0, "Cuadro prevision de cobros");

@@ -31,7 +31,7 @@ TEST(InvoiceListingPages, IssuedByDateCarriesItsSumsOverThePageBreak) {
   InvoiceListingRequest q;
   q.from = D(1, 1, 2024);
   q.to = D(31, 12, 2024);
-  test::PageRecorder p;
+  PageRecorder p;
   PrintInvoiceListing(p, rows, q, "TOLMO Contabilidad", "PANADERIA", D(2, 2, 2024));
   ASSERT_EQ(p.pages.size(), 2u);
   EXPECT_EQ(p.At(0, 32, 105), QStringList{"Listado de facturas emitidas por fecha"});
@@ -54,7 +54,7 @@ TEST(InvoiceListingPages, IssuedByDateCarriesItsSumsOverThePageBreak) {
 
   // "Total factura y Pendiente": the amounts move one column.
   q.show_pending = true;
-  test::PageRecorder pending;
+  PageRecorder pending;
   PrintInvoiceListing(pending, rows, q, "TOLMO Contabilidad", "PANADERIA", D(2, 2, 2024));
   EXPECT_EQ(pending.At(0, 46, 160), QStringList{"Pendiente"});
   EXPECT_EQ(pending.At(0, 54, 140), QStringList{"121,00"});
@@ -82,7 +82,7 @@ TEST(InvoiceListingPages, WithholdingGroupsByAccount) {
   WithholdingHolder vega{"B11111111", "ASESORIA VEGA", "C/ Mayor 1", "41001", "Sevilla"};
   WithholdingHolder sol{"B22222222", "NOTARIA SOL", "C/ Sol 2", "41002", "Sevilla"};
   l.holders = {vega, vega, sol};
-  test::PageRecorder p;
+  PageRecorder p;
   PrintWithholdingListing(p, l, {D(1, 1, 2024), D(31, 12, 2024)}, "TOLMO Contabilidad", "PANADERIA", D(2, 2, 2024));
   ASSERT_EQ(p.pages.size(), 1u);
   EXPECT_EQ(p.At(0, 53, 20), QStringList{"B11111111"});

@@ -7,7 +7,7 @@
 
 #include "reports/tprint.h"
 
-namespace tolmo::invoicing::test {
+namespace tolmo::invoicing {
 
 class PageRecorder : public reports::TPRINTBASE {
  public:
@@ -35,4 +35,4 @@ class PageRecorder : public reports::TPRINTBASE {
   void printdatax(const reports::TextItem& t) override { pages.back().push_back(t); }
 };
 
-}  // namespace tolmo::invoicing::test
+}  // namespace tolmo::invoicing

@@ -4,6 +4,7 @@
 
 #include "invoicing/invoice_listings.h"
 #include "invoicing/page_recorder.h"
+#include "invoicing/vat_books.h"
 #include "invoicing/withholding_listing.h"
 #include "support/qt_print.h"
 
@@ -97,6 +98,64 @@ TEST(InvoiceListingPages, WithholdingGroupsByAccount) {
   const auto* total = p.Find(0, "Total");
   ASSERT_NE(total, nullptr);
   EXPECT_EQ(p.At(0, total->row, 190), QStringList({"195,00"}));
+}
+
+// The official received book: running numbers from "Registro inicial", the
+// registration number at 200, further bands and the surcharge each a line
+// lower with the invoice total on the last one; then the summary.
+TEST(InvoiceListingPages, OfficialReceivedVatBook) {
+  VatBook book;
+  VatBookRecord first;
+  first.received = true;
+  first.number = 7;
+  first.date = D(3, 4, 2024);
+  first.code = 40000001;
+  first.name = "HARINAS DEL SUR";
+  first.reference = "F-1";
+  first.bands[0] = {A("1000"), A("21"), A("210")};
+  first.bands[1] = {A("100"), A("10"), A("10")};
+  first.surcharge_rate = A("5.2");
+  first.surcharge = A("57.2");
+  first.total = A("1377.2");
+  VatBookRecord second = first;
+  second.number = 9;
+  second.bands[0] = {A("500"), A("21"), A("105")};
+  second.bands[1] = {};
+  second.surcharge_rate = second.surcharge = Amount();
+  second.total = A("605");
+  book.records = {first, second};
+  VatSummaryRow s;
+  s.regime = 0;
+  s.rate = A("21");
+  s.base = A("1500");
+  s.amount = A("315");
+  book.summary = {s};
+  VatBookRequest q{false, D(1, 4, 2024), D(30, 6, 2024)};
+  VatBookPrint o;
+  o.fiscal_year = 2024;
+  o.official = true;
+  o.first_number = 5;
+  PageRecorder p;
+  PrintVatBook(p, book, q, o);
+  ASSERT_EQ(p.pages.size(), 1u);
+  EXPECT_EQ(p.At(0, 58, 105), QStringList{"0-" + REGIVAREC(0).trimmed()});
+  EXPECT_EQ(p.At(0, 63, 25), QStringList{"5"});
+  EXPECT_EQ(p.At(0, 63, 27), QStringList{"03-04-24"});
+  EXPECT_EQ(p.At(0, 63, 200), QStringList{"7"});
+  EXPECT_EQ(p.At(0, 63, 140), QStringList{"1.000,00"});
+  EXPECT_EQ(p.At(0, 67, 170), QStringList{"10,00"});
+  EXPECT_EQ(p.At(0, 71, 140), QStringList{"Recargo"});
+  EXPECT_EQ(p.At(0, 71, 190), QStringList{"1.377,20"});
+  EXPECT_EQ(p.At(0, 75, 25), QStringList{"6"});
+  EXPECT_EQ(p.At(0, 75, 200), QStringList{"9"});
+  EXPECT_EQ(p.At(0, 79, 110), QStringList{"Total"});
+  EXPECT_EQ(p.At(0, 79, 140), QStringList{"1.600,00"});
+  EXPECT_EQ(p.At(0, 79, 170), QStringList{"382,20"});
+  EXPECT_EQ(p.At(0, 79, 190), QStringList{"1.982,20"});
+  EXPECT_EQ(p.At(0, 94, 75), QStringList{"Tipo IVA"});
+  EXPECT_EQ(p.At(0, 104, 75), QStringList{"21,00%"});
+  EXPECT_EQ(p.At(0, 104, 150), QStringList{"315,00"});
+  EXPECT_EQ(p.At(0, 109, 110), QStringList{"Total"});
 }
 
 }  // namespace

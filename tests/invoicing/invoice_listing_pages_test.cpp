@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "invoicing/invoice_listings.h"
+#include "invoicing/invoice_terms.h"
 #include "invoicing/page_recorder.h"
 #include "invoicing/vat_books.h"
 #include "invoicing/withholding_listing.h"

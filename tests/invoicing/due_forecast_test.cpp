@@ -12,6 +12,7 @@
 
 #include "core/clock.h"
 #include "core/regeneration.h"
+#include "invoicing/company_years.h"
 #include "invoicing/forecast_window.h"
 #include "invoicing/page_recorder.h"
 #include "support/qt_print.h"
@@ -280,23 +281,10 @@ TEST(DueForecastTest, PrintedChart) {
 }
 
 // Company-year 1 (2024) chained to 2 (2025); each with its invoice tables.
-class ForecastBooksTest : public ::testing::Test {
+class ForecastBooksTest : public ::testing::Test, protected CompanyYears {
  protected:
   void SetUp() override {
-    program = QDir::toNativeSeparators(QString::fromStdString(dir.path().string()));
-    core::RegenerationContext c;
-    c.workspace = &ws;
-    c.program_folder = program;
-    c.company_folder = program;
-    ASSERT_TRUE(core::W_REGFICCONTA("EMPRESA", c));
-    AddCompany(1, 2024, 0, 2);
-    AddCompany(2, 2025, 1, 0);
-    for (int n : {1, 2}) {
-      c.company_folder = Folder(n);
-      QDir().mkpath(c.company_folder);
-      for (const char* t : {"CUENTAS", "FAC92", "FACREB", "FACVTO"}) ASSERT_TRUE(core::W_REGFICCONTA(t, c)) << t;
-    }
-    ws.CLOSETABLES();
+    Create("PANADERIA", {2024, 2025}, {"CUENTAS", "FAC92", "FACREB", "FACVTO"});
     session.RUTAPROGRAMA = program;
     session.RUTAEMPRESA = Folder(2);
     session.NUMEMP = 2;
@@ -306,22 +294,6 @@ class ForecastBooksTest : public ::testing::Test {
   void TearDown() override {
     ws.CLOSETABLES();
     core::SetToday(QDate());
-  }
-  QString Folder(int n) const {
-    return QDir::toNativeSeparators(QDir(program).filePath(QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0'))));
-  }
-  void AddCompany(int n, int year, int ant, int sig) {
-    core::Table* t = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
-    ASSERT_NE(t, nullptr);
-    ASSERT_TRUE(t->Append());
-    t->SetNumber("NEMP", n);
-    t->SetText("EMP", "PANADERIA");
-    t->SetNumber("EJERCICIO", year);
-    t->SetNumber("NEMPANT", ant);
-    t->SetNumber("NEMPSIG", sig);
-    t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0')));
-    ASSERT_TRUE(t->Commit());
-    t->Unlock();
   }
   void Issued(int n, int64_t number, const QDate& date, const char* name, const char* total, const char* pending,
               int64_t payment) {
@@ -370,9 +342,6 @@ class ForecastBooksTest : public ::testing::Test {
     }
   }
 
-  test::TempFolder dir;
-  QString program;
-  core::Workspace ws;
   core::Session session;
 };
 

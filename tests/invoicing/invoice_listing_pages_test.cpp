@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "invoicing/invoice_listings.h"
+#include "invoicing/company_years.h"
 #include "invoicing/invoice_terms.h"
 #include "invoicing/page_recorder.h"
 #include "invoicing/vat_books.h"
@@ -99,6 +100,40 @@ TEST(InvoiceListingPages, WithholdingGroupsByAccount) {
   const auto* total = p.Find(0, "Total");
   ASSERT_NE(total, nullptr);
   EXPECT_EQ(p.At(0, total->row, 190), QStringList({"195,00"}));
+}
+
+// A listing over the change of currency: last year's pesetas in this
+// year's euros.
+TEST(InvoiceListingPages, PesetaYearListedInEuros) {
+  CompanyYears books;
+  books.Create("PANADERIA", {2001, 2002}, {"FAC92"});
+  for (int n : {1, 2}) {
+    core::Table* t = books.ws.ABRIRDBF("FAC92", QString(), QStringLiteral("FAC92_%1").arg(n), "shared", books.Folder(n));
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->Append());
+    t->SetText("SERFAC", "A");
+    t->SetNumber("NFAC", n);
+    t->SetDate("FFAC", n == 1 ? D(20, 12, 2001) : D(10, 1, 2002));
+    t->SetNumber("BIMP", n == 1 ? A("100000") : A("500"));
+    t->SetNumber("TFAC", n == 1 ? A("166386") : A("605"));
+    t->SetNumber("PEND", n == 1 ? A("16638.6") : A("0"));
+    ASSERT_TRUE(t->Commit());
+    t->Unlock();
+  }
+  books.ws.CLOSETABLES();
+  core::Session session;
+  session.RUTAPROGRAMA = books.program;
+  session.NUMEMP = 2;
+  session.EJERANY = 2002;
+  InvoiceListingRequest q;
+  q.from = D(1, 12, 2001);
+  q.to = D(31, 1, 2002);
+  const auto rows = BuildInvoiceListing(books.ws, session, q);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].total, A("1000"));
+  EXPECT_EQ(rows[0].base, A("601.01"));
+  EXPECT_EQ(rows[0].pending, A("100"));
+  EXPECT_EQ(rows[1].total, A("605"));
 }
 
 // The official received book: running numbers from "Registro inicial", the

@@ -9,6 +9,10 @@
 #include "invoicing/vat_books.h"
 #include "invoicing/withholding_listing.h"
 #include "support/qt_print.h"
+#include "ui/ui_test_app.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace tolmo::invoicing {
 namespace {
@@ -134,6 +138,22 @@ TEST(InvoiceListingPages, PesetaYearListedInEuros) {
   EXPECT_EQ(rows[0].base, A("601.01"));
   EXPECT_EQ(rows[0].pending, A("100"));
   EXPECT_EQ(rows[1].total, A("605"));
+}
+
+// The by-date selection reads typed codes in their full form; an emptied
+// upper code means every account.
+TEST(InvoiceListingPages, SelectionReadsTypedCodes) {
+  test::UiApp();
+  CompanyYears books;
+  core::Session session;
+  W_InvoiceListing w(session, books.ws, true, false);
+  ASSERT_NE(w.findChild<QPushButton*>("Bt_BuscarCta1"), nullptr);
+  w.findChild<QLineEdit*>("T_CodCta1")->setText("430.1");
+  w.findChild<QLineEdit*>("T_CodCta2")->setText("");
+  EXPECT_EQ(w.request().from_account, 43000001);
+  EXPECT_EQ(w.request().to_account, 99999999);
+  w.findChild<QLineEdit*>("T_CodCta2")->setText("430.9");
+  EXPECT_EQ(w.request().to_account, 43000009);
 }
 
 // The official received book: running numbers from "Registro inicial", the

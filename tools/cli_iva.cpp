@@ -1,14 +1,22 @@
 #include "cli_iva.h"
 
 #include <QSaveFile>
+#include <functional>
 #include <QMap>
 #include <cstdio>
 #include <optional>
 
+#include "accounts/account_master.h"
+#include "core/clock.h"
+#include "core/company_registry.h"
 #include "invoicing/declaration_347.h"
+#include "invoicing/due_forecast.h"
+#include "invoicing/invoice_listings.h"
 #include "invoicing/invoice_terms.h"
 #include "invoicing/vat_books.h"
 #include "invoicing/vat_summary.h"
+#include "invoicing/vat_summary_output.h"
+#include "invoicing/withholding_listing.h"
 #include "reports/print_services.h"
 #include "ui/dialogs.h"
 
@@ -30,11 +38,19 @@ void Out(const QString& text) {
 const char* const kUsage =
     "Uso:\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N resumen-iva --desde dd-mm-aaaa --hasta dd-mm-aaaa"
-    " [--formato texto|csv]\n"
+    " [--formato texto|csv|pdf|xlsx|ods] [--salida CARPETA]\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N libro-iva emitidas|recibidas --desde dd-mm-aaaa"
     " --hasta dd-mm-aaaa [--regimen N] [--formato csv|pdf|xlsx|ods] [--salida CARPETA]\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N modelo-347 --ejercicio AAAA --importe-minimo N"
-    " [--salida MOD_347.TXT] [--formato aeat|columnas] [--separador S]";
+    " [--salida MOD_347.TXT] [--formato aeat|columnas] [--separador S]\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N listado-facturas emitidas|recibidas --desde dd-mm-aaaa"
+    " --hasta dd-mm-aaaa [--pendientes] [--desde-codigo C] [--hasta-codigo C] [--orden N] [--mostrar-pendiente]"
+    " [--formato csv|pdf|xlsx|ods] [--salida CARPETA]\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N prevision-cobros|prevision-pagos --desde dd-mm-aaaa"
+    " --hasta dd-mm-aaaa [--listado] [--forma-pago 0-8] [--banco C] [--cuenta C] [--solo-vencimientos]"
+    " [--por-nombre] [--formato csv|pdf|xlsx|ods] [--salida CARPETA]\n"
+    "  quelvora-cli --carpeta PROGRAMA --empresa N retenciones --desde dd-mm-aaaa --hasta dd-mm-aaaa"
+    " [--sin-emitidas] [--sin-recibidas] [--formato csv|pdf|xlsx|ods] [--salida CARPETA]";
 
 int Usage(const QString& problem) {
   if (!problem.isEmpty()) Err(problem);
@@ -48,12 +64,18 @@ std::optional<QDate> ParseDate(const QString& text) {
   return d;
 }
 
-// Options "--name value" after the command word; nullopt on a repeated,
-// unknown or valueless option (the message already given).
-std::optional<QMap<QString, QString>> Options(const QStringList& args, const QStringList& known) {
+// Options "--name value" after the command word, and the `flags` without a
+// value (kept with an empty value); nullopt on an unknown or valueless
+// option (the message already given).
+std::optional<QMap<QString, QString>> Options(const QStringList& args, const QStringList& known,
+                                              const QStringList& flags = {}) {
   QMap<QString, QString> out;
   for (qsizetype i = 1; i < args.size(); ++i) {
     const QString& a = args.at(i);
+    if (flags.contains(a)) {
+      out[a] = QString();
+      continue;
+    }
     if (!known.contains(a)) {
       Usage(QStringLiteral("Opcion desconocida: ") + a);
       return std::nullopt;
@@ -77,18 +99,88 @@ int FiscalYear(core::Workspace& ws, const QString& program_folder, int company) 
   return year;
 }
 
+// Without a screen: messages go to the error output, questions get "no",
+// and the files the listing writes are only noted, never opened.
+class ConsoleServices : public ui::DialogService, public reports::PrintServices {
+ public:
+  QStringList written;
+  void Message(ui::MessageKind, const QString& text, const QString&) override { Err(text); }
+  bool Question(const QString& text, const QString&, bool) override {
+    Err(text);
+    return false;
+  }
+  int ThreeButtons(const QString&, const QStringList&, const QString&, const QString&, const QString&) override {
+    return 0;
+  }
+  std::optional<QString> InputText(const QString&, const QString&, const QString&) override { return std::nullopt; }
+  std::optional<int> ChooseItem(const QString&, const QString&, const QStringList&, int) override {
+    return std::nullopt;
+  }
+  QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+  QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
+  QString FolderName(const QString&, const QString&) override { return {}; }
+  void ShowWait(const QString&) override {}
+  void HideWait() override {}
+  bool OpenFile(const QString& path) override {
+    written << path;
+    return true;
+  }
+};
+
+// The company's label as the registry gives it ("1-NAME 2024"), for the
+// frame of the printed listings.
+QString CompanyLabel(core::Workspace& ws, const QString& program_folder, int company) {
+  for (const core::RegistryEntry& e : core::ARUTAEMP(ws, program_folder, QStringLiteral("QUELVORA")))
+    if (e.number.trimmed().toInt() == company) return e.label;
+  return QString::number(company);
+}
+
+// The print kind that writes each --formato.
+QString PrintKind(const QString& format) {
+  static const QMap<QString, QString> kinds = {{QStringLiteral("csv"), QStringLiteral("CSVPrint")},
+                                               {QStringLiteral("pdf"), QStringLiteral("PDFPrint")},
+                                               {QStringLiteral("xlsx"), QStringLiteral("ExcelPrint")},
+                                               {QStringLiteral("ods"), QStringLiteral("CalcPrint")}};
+  return kinds.value(format);
+}
+
+// Draws a listing (begindoc to enddoc) through the file-writing print kind
+// of `format` into `folder`, as the window's print object would, and names
+// the files written on the standard output. 0 done, 2 nothing written.
+int PrintToFile(const QString& format, const QString& folder, bool landscape, double mm_per_row,
+                const std::function<void(reports::TPRINTBASE&)>& draw) {
+  ConsoleServices console;
+  ui::ScopedDialogs dialogs(console);
+  reports::InstallPrintServices(&console);
+  auto p = reports::TPRINT(PrintKind(format));
+  p->output_folder = folder.isEmpty() ? QStringLiteral(".") : folder;
+  p->init();
+  p->setunits(QStringLiteral("MM"), mm_per_row);
+  // "Preview" is what hands the written file over (here: notes its name).
+  p->selprinter(false, true, landscape, 9);
+  const bool opened = !p->lprerror;
+  if (opened) draw(*p);
+  p->release();
+  reports::InstallPrintServices(nullptr);
+  for (const QString& f : console.written) Out(f);
+  return opened && !console.written.isEmpty() ? 0 : 2;
+}
+
+const char* const kFormats = "--formato debe ser csv, pdf, xlsx u ods";
+
 QString Csv(const Amount& a) { return QString::fromStdString(a.ToString(2)); }
 
 int Summary(core::Workspace& ws, const QString& program_folder, int company, const QString& folder,
             const QStringList& args) {
-  const auto o = Options(args, {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--formato")});
+  const auto o = Options(args, {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--formato"),
+                                QStringLiteral("--salida")});
   if (!o) return 2;
   const auto from = ParseDate(o->value(QStringLiteral("--desde")));
   const auto to = ParseDate(o->value(QStringLiteral("--hasta")));
   if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
   const QString format = o->value(QStringLiteral("--formato"), QStringLiteral("texto"));
-  if (format != QLatin1String("texto") && format != QLatin1String("csv"))
-    return Usage(QStringLiteral("--formato debe ser texto o csv"));
+  if (format != QLatin1String("texto") && PrintKind(format).isEmpty())
+    return Usage(QStringLiteral("--formato debe ser texto, csv, pdf, xlsx u ods"));
   QString error;
   const auto rows = invoicing::IVALRES_CALCULAR(ws, *from, *to, folder, nullptr, &error);
   if (!error.isEmpty()) Err(error);
@@ -105,7 +197,30 @@ int Summary(core::Workspace& ws, const QString& program_folder, int company, con
   }
   int year = FiscalYear(ws, program_folder, company);
   if (year == 0) year = to->year();
-  for (const QString& line : invoicing::IvaSummaryText(rows, *from, *to, year)) Out(line);
+  const QStringList lines = invoicing::IvaSummaryText(rows, *from, *to, year);
+  if (format == QLatin1String("texto")) {
+    for (const QString& line : lines) Out(line);
+    return 0;
+  }
+  // The window's "Imprimir" pages, or its spreadsheet.
+  invoicing::VatSummaryHeader header;
+  header.program_name = core::NOMBRE_PROGRAMA();
+  header.company = CompanyLabel(ws, program_folder, company);
+  header.today = core::Today();
+  const QString out_folder = o->value(QStringLiteral("--salida"), QStringLiteral("."));
+  if (format == QLatin1String("pdf"))
+    return PrintToFile(format, out_folder, false, 5,
+                       [&](reports::TPRINTBASE& p) { invoicing::PrintIvaSummary(p, lines, header); });
+  ConsoleServices console;
+  ui::ScopedDialogs dialogs(console);
+  reports::InstallPrintServices(&console);
+  QString written;
+  const bool ok = invoicing::ExportIvaSummarySheet(
+      format == QLatin1String("xlsx") ? reports::ExportTarget::kExcel : reports::ExportTarget::kCalc, rows, *from, *to,
+      header, out_folder, &written);
+  reports::InstallPrintServices(nullptr);
+  if (!ok || written.isEmpty()) return 2;
+  Out(written);
   return 0;
 }
 
@@ -153,34 +268,6 @@ int Declaration(core::Workspace& ws, const QString& program_folder, int company,
   return 0;
 }
 
-// Without a screen: messages go to the error output, questions get "no",
-// and the files the listing writes are only noted, never opened.
-class ConsoleServices : public ui::DialogService, public reports::PrintServices {
- public:
-  QStringList written;
-  void Message(ui::MessageKind, const QString& text, const QString&) override { Err(text); }
-  bool Question(const QString& text, const QString&, bool) override {
-    Err(text);
-    return false;
-  }
-  int ThreeButtons(const QString&, const QStringList&, const QString&, const QString&, const QString&) override {
-    return 0;
-  }
-  std::optional<QString> InputText(const QString&, const QString&, const QString&) override { return std::nullopt; }
-  std::optional<int> ChooseItem(const QString&, const QString&, const QStringList&, int) override {
-    return std::nullopt;
-  }
-  QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
-  QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-  QString FolderName(const QString&, const QString&) override { return {}; }
-  void ShowWait(const QString&) override {}
-  void HideWait() override {}
-  bool OpenFile(const QString& path) override {
-    written << path;
-    return true;
-  }
-};
-
 int Book(core::Workspace& ws, const QString& program_folder, int company, const QString& folder,
          const QStringList& args) {
   if (args.size() < 2 || (args[1] != QLatin1String("emitidas") && args[1] != QLatin1String("recibidas")))
@@ -201,39 +288,154 @@ int Book(core::Workspace& ws, const QString& program_folder, int company, const 
     if (!ok || request.regime < 0 || request.regime > (request.issued ? 4 : 5))
       return Usage(QStringLiteral("--regimen no es un regimen de IVA"));
   }
-  const QMap<QString, QString> kinds = {{QStringLiteral("csv"), QStringLiteral("CSVPrint")},
-                                        {QStringLiteral("pdf"), QStringLiteral("PDFPrint")},
-                                        {QStringLiteral("xlsx"), QStringLiteral("ExcelPrint")},
-                                        {QStringLiteral("ods"), QStringLiteral("CalcPrint")}};
   const QString format = o->value(QStringLiteral("--formato"), QStringLiteral("csv"));
-  if (!kinds.contains(format)) return Usage(QStringLiteral("--formato debe ser csv, pdf, xlsx u ods"));
+  if (PrintKind(format).isEmpty()) return Usage(QString::fromLatin1(kFormats));
   const invoicing::VatBook book = invoicing::BuildVatBook(ws, request, folder);
   if (book.records.empty()) {
     Err(QStringLiteral("No hay datos en las fechas introducidas"));
     return 1;
   }
-  ConsoleServices console;
-  ui::ScopedDialogs dialogs(console);
-  reports::InstallPrintServices(&console);
-  auto p = reports::TPRINT(kinds.value(format));
-  p->output_folder = o->value(QStringLiteral("--salida"), QStringLiteral("."));
-  p->init();
-  p->setunits(QStringLiteral("MM"), 4);
-  // "Preview" is what hands the written file over (here: notes its name).
-  p->selprinter(false, true, false, 9);
-  int status = 2;
-  if (!p->lprerror) {
-    invoicing::VatBookPrint print;
-    print.today = QDate::currentDate();
-    print.fiscal_year = FiscalYear(ws, program_folder, company);
-    if (print.fiscal_year == 0) print.fiscal_year = request.to.year();
-    invoicing::PrintVatBook(*p, book, request, print);
-    status = 0;
+  invoicing::VatBookPrint print;
+  print.program_name = core::NOMBRE_PROGRAMA();
+  print.company = CompanyLabel(ws, program_folder, company);
+  print.today = core::Today();
+  print.fiscal_year = FiscalYear(ws, program_folder, company);
+  if (print.fiscal_year == 0) print.fiscal_year = request.to.year();
+  return PrintToFile(format, o->value(QStringLiteral("--salida")), false, 4,
+                     [&](reports::TPRINTBASE& p) { invoicing::PrintVatBook(p, book, request, print); });
+}
+
+// The session a listing reads the company-years through.
+core::Session ListingSession(core::Workspace& ws, const QString& program_folder, int company, const QString& folder) {
+  core::Session session;
+  session.RUTAPROGRAMA = program_folder;
+  session.RUTAEMPRESA = folder;
+  session.NUMEMP = company;
+  session.EJERANY = FiscalYear(ws, program_folder, company);
+  session.NOMPROGRAMA = core::NOMBRE_PROGRAMA();
+  session.NOMEMPRESA = CompanyLabel(ws, program_folder, company);
+  return session;
+}
+
+int64_t AccountCode(const QString& typed) { return accounts::TypedCodeValue(accounts::PCODCTA3(typed)); }
+
+// listado-facturas: the by-date and pending listings of issued or received
+// invoices.
+int InvoiceListing(core::Workspace& ws, const QString& program_folder, int company, const QString& folder,
+                   const QStringList& args) {
+  if (args.size() < 2 || (args[1] != QLatin1String("emitidas") && args[1] != QLatin1String("recibidas")))
+    return Usage(QStringLiteral("listado-facturas necesita emitidas o recibidas"));
+  const auto o = Options(args.mid(1),
+                         {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--desde-codigo"),
+                          QStringLiteral("--hasta-codigo"), QStringLiteral("--orden"), QStringLiteral("--formato"),
+                          QStringLiteral("--salida")},
+                         {QStringLiteral("--pendientes"), QStringLiteral("--mostrar-pendiente")});
+  if (!o) return 2;
+  invoicing::InvoiceListingRequest q;
+  q.issued = args[1] == QLatin1String("emitidas");
+  q.pending_only = o->contains(QStringLiteral("--pendientes"));
+  const auto from = ParseDate(o->value(QStringLiteral("--desde")));
+  const auto to = ParseDate(o->value(QStringLiteral("--hasta")));
+  if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
+  q.from = *from;
+  q.to = *to;
+  if (o->contains(QStringLiteral("--desde-codigo"))) q.from_account = AccountCode(o->value(QStringLiteral("--desde-codigo")));
+  if (o->contains(QStringLiteral("--hasta-codigo"))) q.to_account = AccountCode(o->value(QStringLiteral("--hasta-codigo")));
+  if (o->contains(QStringLiteral("--orden"))) {
+    bool ok = false;
+    q.order = o->value(QStringLiteral("--orden")).toInt(&ok);
+    if (!ok || q.order < 1 || q.order > (q.issued ? 3 : 4))
+      return Usage(q.issued ? QStringLiteral("--orden debe ser 1 (fecha), 2 (codigo) o 3 (nombre)")
+                            : QStringLiteral("--orden debe ser 1 (registro), 2 (fecha), 3 (codigo) o 4 (nombre)"));
   }
-  p->release();
-  reports::InstallPrintServices(nullptr);
-  for (const QString& f : console.written) Out(f);
-  return console.written.isEmpty() ? 2 : status;
+  q.show_pending = o->contains(QStringLiteral("--mostrar-pendiente"));
+  const QString format = o->value(QStringLiteral("--formato"), QStringLiteral("csv"));
+  if (PrintKind(format).isEmpty()) return Usage(QString::fromLatin1(kFormats));
+  const core::Session session = ListingSession(ws, program_folder, company, folder);
+  const auto rows = invoicing::BuildInvoiceListing(ws, session, q);
+  if (rows.empty()) {
+    Err(QStringLiteral("No hay datos en las fechas introducidas"));
+    return 1;
+  }
+  return PrintToFile(format, o->value(QStringLiteral("--salida")), false, 5, [&](reports::TPRINTBASE& p) {
+    invoicing::PrintInvoiceListing(p, rows, q, session.NOMPROGRAMA, session.NOMEMPRESA, core::Today());
+  });
+}
+
+// prevision-cobros / prevision-pagos: the forecasts.
+int Forecast(core::Workspace& ws, const QString& program_folder, int company, const QString& folder,
+             const QStringList& args) {
+  invoicing::ForecastRequest q;
+  q.issued = args[0] == QLatin1String("prevision-cobros");
+  QStringList known = {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--formato"),
+                       QStringLiteral("--salida")};
+  if (q.issued)
+    known << QStringLiteral("--forma-pago");
+  else
+    known << QStringLiteral("--banco") << QStringLiteral("--cuenta");
+  const auto o = Options(args, known,
+                         {QStringLiteral("--listado"), QStringLiteral("--solo-vencimientos"), QStringLiteral("--por-nombre")});
+  if (!o) return 2;
+  const auto from = ParseDate(o->value(QStringLiteral("--desde")));
+  const auto to = ParseDate(o->value(QStringLiteral("--hasta")));
+  if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
+  q.from = *from;
+  q.to = *to;
+  q.chart = !o->contains(QStringLiteral("--listado"));
+  q.with_due_only = o->contains(QStringLiteral("--solo-vencimientos"));
+  q.by_name = o->contains(QStringLiteral("--por-nombre"));
+  if (o->contains(QStringLiteral("--forma-pago"))) {
+    bool ok = false;
+    q.payment_form = o->value(QStringLiteral("--forma-pago")).toInt(&ok);
+    if (!ok || q.payment_form < 0 || q.payment_form > 8) return Usage(QStringLiteral("--forma-pago debe ser de 0 a 8"));
+  }
+  if (o->contains(QStringLiteral("--banco"))) q.bank = AccountCode(o->value(QStringLiteral("--banco")));
+  if (o->contains(QStringLiteral("--cuenta"))) q.account = AccountCode(o->value(QStringLiteral("--cuenta")));
+  const QString format = o->value(QStringLiteral("--formato"), QStringLiteral("csv"));
+  if (PrintKind(format).isEmpty()) return Usage(QString::fromLatin1(kFormats));
+  const core::Session session = ListingSession(ws, program_folder, company, folder);
+  if (session.EJERANY == 0) {
+    Err(QStringLiteral("La empresa no esta en el fichero de empresas"));
+    return 2;
+  }
+  const auto rows = invoicing::BuildForecast(ws, session, q);
+  if (rows.empty()) {
+    Err(QStringLiteral("No hay datos en los parametros introducidos"));
+    return 1;
+  }
+  return PrintToFile(format, o->value(QStringLiteral("--salida")), q.chart, 5, [&](reports::TPRINTBASE& p) {
+    invoicing::PrintForecast(p, rows, q, session.NOMPROGRAMA, session.NOMEMPRESA, core::Today(),
+                             invoicing::MDA_DEC(session.EJERANY));
+  });
+}
+
+// retenciones: the invoices with withholding.
+int Withholding(core::Workspace& ws, const QString& program_folder, int company, const QString& folder,
+                const QStringList& args) {
+  const auto o = Options(args,
+                         {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--formato"),
+                          QStringLiteral("--salida")},
+                         {QStringLiteral("--sin-emitidas"), QStringLiteral("--sin-recibidas")});
+  if (!o) return 2;
+  invoicing::WithholdingRequest q;
+  const auto from = ParseDate(o->value(QStringLiteral("--desde")));
+  const auto to = ParseDate(o->value(QStringLiteral("--hasta")));
+  if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
+  q.from = *from;
+  q.to = *to;
+  q.issued = !o->contains(QStringLiteral("--sin-emitidas"));
+  q.received = !o->contains(QStringLiteral("--sin-recibidas"));
+  const QString format = o->value(QStringLiteral("--formato"), QStringLiteral("csv"));
+  if (PrintKind(format).isEmpty()) return Usage(QString::fromLatin1(kFormats));
+  const auto listing = invoicing::BuildWithholdingListing(ws, q, folder);
+  if (listing.rows.empty()) {
+    Err(QStringLiteral("No hay datos en las fechas introducidas"));
+    return 1;
+  }
+  const core::Session session = ListingSession(ws, program_folder, company, folder);
+  return PrintToFile(format, o->value(QStringLiteral("--salida")), false, 5, [&](reports::TPRINTBASE& p) {
+    invoicing::PrintWithholdingListing(p, listing, q, session.NOMPROGRAMA, session.NOMEMPRESA, core::Today());
+  });
 }
 
 }  // namespace
@@ -244,6 +446,10 @@ int VatCommand(core::Workspace& ws, const QString& program_folder, int company, 
   if (args[0] == QLatin1String("resumen-iva")) return Summary(ws, program_folder, company, folder, args);
   if (args[0] == QLatin1String("libro-iva")) return Book(ws, program_folder, company, folder, args);
   if (args[0] == QLatin1String("modelo-347")) return Declaration(ws, program_folder, company, folder, args);
+  if (args[0] == QLatin1String("listado-facturas")) return InvoiceListing(ws, program_folder, company, folder, args);
+  if (args[0] == QLatin1String("prevision-cobros") || args[0] == QLatin1String("prevision-pagos"))
+    return Forecast(ws, program_folder, company, folder, args);
+  if (args[0] == QLatin1String("retenciones")) return Withholding(ws, program_folder, company, folder, args);
   return -1;
 }
 

@@ -108,14 +108,21 @@ QString UsageText(const QString& command = QString()) {
   if (command.isEmpty() || command == QLatin1String("facturas-recibidas"))
     lines += QStringLiteral("  quelvora-cli --carpeta PROGRAMA --empresa N facturas-recibidas importar FICHERO.csv\n");
   if (command.isEmpty() || command == QLatin1String("resumen-iva") || command == QLatin1String("libro-iva") ||
-      command == QLatin1String("modelo-347"))
+      command == QLatin1String("modelo-347") || command == QLatin1String("listado-facturas") ||
+      command.startsWith(QLatin1String("prevision-")) || command == QLatin1String("retenciones"))
     lines += QStringLiteral(
         "  quelvora-cli --carpeta PROGRAMA --empresa N resumen-iva --desde dd-mm-aaaa --hasta dd-mm-aaaa"
-        " [--formato texto|csv]\n"
+        " [--formato texto|csv|pdf|xlsx|ods] [--salida CARPETA]\n"
         "  quelvora-cli --carpeta PROGRAMA --empresa N libro-iva emitidas|recibidas --desde dd-mm-aaaa"
         " --hasta dd-mm-aaaa [--formato csv|pdf|xlsx|ods] [--salida CARPETA]\n"
         "  quelvora-cli --carpeta PROGRAMA --empresa N modelo-347 --ejercicio AAAA --importe-minimo N"
-        " [--salida MOD_347.TXT]\n");
+        " [--salida MOD_347.TXT]\n"
+        "  quelvora-cli --carpeta PROGRAMA --empresa N listado-facturas emitidas|recibidas --desde dd-mm-aaaa"
+        " --hasta dd-mm-aaaa [--pendientes] [--formato csv|pdf|xlsx|ods] [--salida CARPETA]\n"
+        "  quelvora-cli --carpeta PROGRAMA --empresa N prevision-cobros|prevision-pagos --desde dd-mm-aaaa"
+        " --hasta dd-mm-aaaa [--listado] [--formato csv|pdf|xlsx|ods] [--salida CARPETA]\n"
+        "  quelvora-cli --carpeta PROGRAMA --empresa N retenciones --desde dd-mm-aaaa --hasta dd-mm-aaaa"
+        " [--formato csv|pdf|xlsx|ods] [--salida CARPETA]\n");
   if (command.isEmpty() || command == QLatin1String("cobros") || command == QLatin1String("pagos"))
     lines += QStringLiteral(
         "  quelvora-cli --carpeta PROGRAMA --empresa N cobros|pagos listado --desde dd-mm-aaaa --hasta dd-mm-aaaa\n"

@@ -9,6 +9,7 @@
 #include "core/session.h"
 #include "invoicing/cobrep_window.h"
 #include "invoicing/coblfec_window.h"
+#include "invoicing/forecast_window.h"
 #include "invoicing/invoice_listings.h"
 #include "invoicing/recldec_window.h"
 #include "invoicing/vat_book_window.h"
@@ -181,7 +182,11 @@ std::vector<MenuCommand> BuildTable() {
         c.run = [](Ventana1& main, const QString&) { invoicing::FACLPEN(main.session(), main.workspace(), &main); };
         return c;
       }(),
-      SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Vencimiento Facturas", "FACLVTO"),
+      [] {
+        MenuCommand c = SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Vencimiento Facturas", "FACLVTO");
+        c.run = [](Ventana1& main, const QString&) { invoicing::FACLVTO(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       [] {
         MenuCommand c = SubItem("Emitidas", "Listados Facturas Emitidas", "Listado Facturas con Retencion", "RECLRET");
         c.run = [](Ventana1& main, const QString&) { invoicing::RECLRET(main.session(), main.workspace(), &main); };
@@ -218,7 +223,11 @@ std::vector<MenuCommand> BuildTable() {
         c.run = [](Ventana1& main, const QString&) { invoicing::RECLPEN(main.session(), main.workspace(), &main); };
         return c;
       }(),
-      SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Vencimiento Facturas", "RECLVTO"),
+      [] {
+        MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Vencimiento Facturas", "RECLVTO");
+        c.run = [](Ventana1& main, const QString&) { invoicing::RECLVTO(main.session(), main.workspace(), &main); };
+        return c;
+      }(),
       [] {
         MenuCommand c = SubItem("Recibidas", "Listados Facturas Recibidas", "Listado Declaracion Mod.347", "RECLDEC");
         c.run = [](Ventana1& main, const QString&) { invoicing::RECLDEC(main.session(), main.workspace(), &main); };

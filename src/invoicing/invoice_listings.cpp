@@ -8,16 +8,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "accounts/account_master.h"
+#include "accounts/account_picker.h"
 #include "core/clock.h"
 #include "core/company_registry.h"
 #include "invoicing/invoice_terms.h"
 #include "invoicing/received_due_dates.h"
 #include "reports/amount_format.h"
 #include "reports/print_options.h"
+#include "statements/statement_controls.h"
 #include "storage/collation.h"
 #include "storage/dbf.h"
 #include "ui/dates.h"
@@ -92,6 +96,9 @@ std::vector<InvoiceListingRow> BuildInvoiceListing(core::Workspace& ws, const co
         const int company = static_cast<int>(t->Integer(QStringLiteral("NEMP")));
         r.payment = VENCI_NC(VENCIR(ws, session, company == 0 ? session.NUMEMP : company, r.number, r.date), 18);
       }
+      // A year kept in the other currency is listed in the session year's.
+      if (session.EJERANY != 0 && year != session.EJERANY)
+        for (Amount* a : {&r.base, &r.total, &r.pending}) *a = MDA_PASAR(*a, year, session.EJERANY);
       rows.push_back(r);
     }
     ws.Close(alias);
@@ -194,13 +201,22 @@ W_InvoiceListing::W_InvoiceListing(core::Session& session, core::Workspace& work
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   if (!pending) {
-    cta1_ = new QLineEdit(this);
-    cta1_->setObjectName(QStringLiteral("T_CodCta1"));
-    cta2_ = new QLineEdit(QStringLiteral("99999999"), this);
-    cta2_->setObjectName(QStringLiteral("T_CodCta2"));
-    for (QLineEdit* e : {cta1_, cta2_}) e->setMaxLength(8);
-    form->addRow(QStringLiteral("Desde el codigo"), cta1_);
-    form->addRow(QStringLiteral("Hasta el codigo"), cta2_);
+    cta1_ = statements::CodeBox(this, "T_CodCta1", QString());
+    cta2_ = statements::CodeBox(this, "T_CodCta2", QStringLiteral("99999999"));
+    // Each code with its "Buscar"; the first one's choice goes into both.
+    auto code_row = [&](QLineEdit* box, const char* button, bool both) {
+      auto* row = new QHBoxLayout;
+      auto* b = new QPushButton(QStringLiteral("Buscar"), this);
+      b->setObjectName(QString::fromLatin1(button));
+      row->addWidget(box);
+      row->addWidget(b);
+      connect(b, &QPushButton::clicked, this, [this, box, both] {
+        if (accounts::BR_CUE1(workspace_, box->text(), this, box->objectName()) && both) cta2_->setText(box->text());
+      });
+      return row;
+    };
+    form->addRow(QStringLiteral("Desde el codigo"), code_row(cta1_, "Bt_BuscarCta1", true));
+    form->addRow(QStringLiteral("Hasta el codigo"), code_row(cta2_, "Bt_BuscarCta2", false));
   }
   fec1_ = new QDateEdit(session_.DMA1, this);
   fec1_->setObjectName(QStringLiteral("D_Fec1"));
@@ -248,12 +264,11 @@ InvoiceListingRequest W_InvoiceListing::request() const {
   InvoiceListingRequest q;
   q.issued = issued_;
   q.pending_only = pending_;
-  if (cta1_) q.from_account = cta1_->text().trimmed().toLongLong();
-  if (cta2_) {
-    bool ok = false;
-    const int64_t to = cta2_->text().trimmed().toLongLong(&ok);
-    q.to_account = ok ? to : 99999999;
-  }
+  // Codes as typed ("430.1") are read in their full form.
+  if (cta1_) q.from_account = accounts::TypedCodeValue(accounts::PCODCTA3(cta1_->text()));
+  if (cta2_)
+    q.to_account = cta2_->text().trimmed().isEmpty() ? 99999999
+                                                      : accounts::TypedCodeValue(accounts::PCODCTA3(cta2_->text()));
   q.from = fec1_->date();
   q.to = fec2_->date();
   q.order = order_->currentIndex() + 1;

@@ -1,11 +1,13 @@
 #include "invoicing/vat_screenshots.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
+#include "invoicing/forecast_window.h"
 #include "invoicing/invoice_listings.h"
 #include "invoicing/recldec_window.h"
 #include "invoicing/vat_book_window.h"
@@ -136,6 +138,18 @@ QStringList SaveVatScreenshots(const QString& folder) {
   {
     W_InvoiceListing window(session, ws, false, false);
     Save(window, folder, QStringLiteral("W_Imp1_RECLFEC.png"), &written);
+  }
+  {
+    W_Forecast window(session, ws, true);
+    Save(window, folder, QStringLiteral("W_Imp1_FACLVTO.png"), &written);
+  }
+  {
+    W_Forecast window(session, ws, false);
+    // A supplier chosen, as the search button leaves it.
+    if (auto* code = window.findChild<QLineEdit*>(QStringLiteral("T_CodCta1"))) code->setText(QStringLiteral("40000001"));
+    if (auto* name = window.findChild<QLineEdit*>(QStringLiteral("T_NomCta1")))
+      name->setText(QStringLiteral("Suministros Norte S.A."));
+    Save(window, folder, QStringLiteral("W_Imp1_RECLVTO.png"), &written);
   }
   {
     W_Reclret window(session, ws);

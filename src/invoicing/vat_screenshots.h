@@ -12,7 +12,8 @@ namespace tolmo::invoicing {
 
 // Saves "W_IvaR.png" (the fourth quarter calculated), "W_Imp1_FACLIVA.png"
 // and "W_Imp1_RECLIVA.png" (the VAT books' selections), "W_Imp1_RECLFEC.png"
-// (the received invoices by date), "W_Imp1_RECLRET.png"
+// (the received invoices by date), "W_Imp1_FACLVTO.png" and
+// "W_Imp1_RECLVTO.png" (the forecasts' selections), "W_Imp1_RECLRET.png"
 // (the withholding listing's selection) and
 // "W_Imp1_RECLDEC.png" (the declaration's selection) into `folder`.
 // Returns the paths written.

@@ -236,6 +236,7 @@ void W_IvaR::HojaCalc() {
     ui::MsgInfo(kNoData);
     return;
   }
+  ui::WaitMessage wait(QStringLiteral("Procesando datos del listado"));
   (void)ExportIvaSummarySheet(reports::ExportTarget::kCalc, rows_, from(), to(), Header(), export_folder_);
 }
 

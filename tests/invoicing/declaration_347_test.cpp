@@ -1,5 +1,6 @@
 #include "invoicing/declaration_347.h"
 
+#include "invoicing/company_years.h"
 #include "invoicing/invoice_listings.h"
 #include "invoicing/recldec_window.h"
 #include "invoicing/withholding_listing.h"
@@ -30,24 +31,10 @@ QString L1(const char* latin1) { return QString::fromLatin1(latin1); }
 
 // A registry chaining company-year 1 (2024) to 2 (2025), each folder with its
 // chart and invoice tables; names in the tables carry Ñ and accents.
-class Declaration347Test : public ::testing::Test {
+class Declaration347Test : public ::testing::Test, protected CompanyYears {
  protected:
   void SetUp() override {
-    program = QDir::toNativeSeparators(QString::fromStdString(dir.path().string()));
-    core::RegenerationContext c;
-    c.workspace = &ws;
-    c.program_folder = program;
-    c.company_folder = program;
-    ASSERT_TRUE(core::W_REGFICCONTA("EMPRESA", c));
-    AddCompany(1, 2024, 0, 2);
-    AddCompany(2, 2025, 1, 0);
-    ws.CLOSETABLES();
-    for (int n : {1, 2}) {
-      c.company_folder = Folder(n);
-      QDir().mkpath(c.company_folder);
-      for (const char* t : {"CUENTAS", "FAC92", "FACREB"}) ASSERT_TRUE(core::W_REGFICCONTA(t, c)) << t;
-    }
-    ws.CLOSETABLES();
+    Create(L1("PANADER\xCD" "A MU\xD1OZ S.L."), {2024, 2025}, {"CUENTAS", "FAC92", "FACREB"});
     ws.SetCompanyFolder(Folder(1));
     source = {program, 1, Folder(1)};
 
@@ -58,23 +45,6 @@ class Declaration347Test : public ::testing::Test {
   }
   void TearDown() override { ws.CLOSETABLES(); }
 
-  QString Folder(int n) const {
-    return QDir::toNativeSeparators(QDir(program).filePath(QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0'))));
-  }
-  void AddCompany(int n, int year, int ant, int sig) {
-    core::Table* t = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
-    ASSERT_NE(t, nullptr);
-    ASSERT_TRUE(t->Append());
-    t->SetNumber("NEMP", n);
-    ASSERT_TRUE(t->SetText("EMP", L1("PANADER\xCD" "A MU\xD1OZ S.L.")));
-    t->SetText("CIF", "B-12345678");
-    t->SetNumber("EJERCICIO", year);
-    t->SetNumber("NEMPANT", ant);
-    t->SetNumber("NEMPSIG", sig);
-    t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0')));
-    ASSERT_TRUE(t->Commit());
-    t->Unlock();
-  }
   void AddAccount(int64_t code, const QString& name, const char* cif, const char* cp) {
     core::Table* t = ws.ABRIRDBF("CUENTAS", QString(), "CUENTAS", "shared", Folder(1));
     ASSERT_NE(t, nullptr);
@@ -127,9 +97,6 @@ class Declaration347Test : public ::testing::Test {
     ws.CLOSETABLES();
   }
 
-  test::TempFolder dir;
-  QString program;
-  core::Workspace ws;
   Declaration347Source source;
   int number = 0;
 };

@@ -387,6 +387,7 @@ TEST(VatScreenshots, BothWindowsArePictured) {
   EXPECT_EQ(SaveVatScreenshots(folder),
             (QStringList{QDir(folder).filePath("W_IvaR.png"), QDir(folder).filePath("W_Imp1_FACLIVA.png"),
                          QDir(folder).filePath("W_Imp1_RECLIVA.png"), QDir(folder).filePath("W_Imp1_RECLFEC.png"),
+                         QDir(folder).filePath("W_Imp1_FACLVTO.png"), QDir(folder).filePath("W_Imp1_RECLVTO.png"),
                          QDir(folder).filePath("W_Imp1_RECLRET.png"),
                          QDir(folder).filePath("W_Imp1_RECLDEC.png")}));
 }

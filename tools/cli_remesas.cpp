@@ -34,6 +34,7 @@ const char* const kRemittanceUsage =
 
 namespace {
 
+using core::Amount;
 using remittances::RemittanceLine;
 
 QString F(const char* s) { return QString::fromLatin1(s); }

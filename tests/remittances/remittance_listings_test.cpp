@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "remittances/remittance_listing_window.h"
+#include "remittances/remittance_picker.h"
 #include "rempost_fixture.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/ui_test_app.h"

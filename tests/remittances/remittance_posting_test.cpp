@@ -27,11 +27,12 @@ void ExpectLines(const std::vector<JournalLine>& got, const std::vector<Expected
 
 // --- The entry as data ----------------------------------------------------------
 
-TEST(RemittanceEntryTest, CollectionWithChargesDebitsTheBankTheNetAmount) {
-  const auto L = RemittanceFixture::Line;
+class RemittanceEntryTest : public RemPostFixture {};
+
+TEST_F(RemittanceEntryTest, CollectionWithChargesDebitsTheBankTheNetAmount) {
   const std::vector<RemittanceLine> lines = {
-      L(1, 15, 1, D(1, 3, 2026), "101-A", 43000001, "UNO", "100.00", D(1, 3, 2026)),
-      L(1, 15, 2, D(1, 3, 2026), "  102-A", 43000002, "DOS", "50.00", D(1, 3, 2026))};
+      Line(1, 15, 1, D(1, 3, 2026), "101-A", 43000001, "UNO", "100.00", D(1, 3, 2026)),
+      Line(1, 15, 2, D(1, 3, 2026), "  102-A", 43000002, "DOS", "50.00", D(1, 3, 2026))};
   const journal::Entry e = RemittanceEntry(lines, A("3.00"), 66430001, 2);
   ExpectLines(e.lines, {{57200001, "Remesa 15-REC", "147.00", "0"},
                         {66430001, "Remesa 15-REC", "3.00", "0"},
@@ -44,18 +45,16 @@ TEST(RemittanceEntryTest, CollectionWithChargesDebitsTheBankTheNetAmount) {
   EXPECT_EQ(credit, A("150.00"));
 }
 
-TEST(RemittanceEntryTest, TransferWithChargesCreditsTheBankTotalAndCharges) {
-  const auto L = RemittanceFixture::Line;
+TEST_F(RemittanceEntryTest, TransferWithChargesCreditsTheBankTotalAndCharges) {
   const journal::Entry e =
-      RemittanceEntry({L(6, 3, 1, D(1, 3, 2026), "F-77", 40000001, "PROV", "200.00", D(1, 3, 2026))}, A("2.00"), 0, 2);
+      RemittanceEntry({Line(6, 3, 1, D(1, 3, 2026), "F-77", 40000001, "PROV", "200.00", D(1, 3, 2026))}, A("2.00"), 0, 2);
   // No charges account given: the default one.
   ExpectLines(e.lines, {{57200001, "Remesa 3-TRF", "0", "202.00"},
                         {66430001, "Remesa 3-TRF", "2.00", "0"},
                         {40000001, "Pago transf.fac.F-77", "200.00", "0"}});
 }
 
-TEST(RemittanceEntryTest, DescriptionsByKindAndNoChargesLineWithoutCharges) {
-  const auto L = RemittanceFixture::Line;
+TEST_F(RemittanceEntryTest, DescriptionsByKindAndNoChargesLineWithoutCharges) {
   struct Case {
     int kind;
     const char* text;
@@ -63,20 +62,19 @@ TEST(RemittanceEntryTest, DescriptionsByKindAndNoChargesLineWithoutCharges) {
   for (const Case& c : {Case{2, "Cobro giro fac.9"}, Case{3, "Cobro talon fac.9"}, Case{4, "Cobro talon fac.9"},
                         Case{5, "Pago transf.fac.9"}}) {
     const journal::Entry e =
-        RemittanceEntry({L(c.kind, 1, 1, D(1, 3, 2026), "9", 43000001, "UNO", "5", D(1, 3, 2026))}, Amount(), 0, 2);
+        RemittanceEntry({Line(c.kind, 1, 1, D(1, 3, 2026), "9", 43000001, "UNO", "5", D(1, 3, 2026))}, Amount(), 0, 2);
     ASSERT_EQ(e.lines.size(), 2u) << c.kind;
     EXPECT_EQ(e.lines[1].text, QString::fromLatin1(c.text));
   }
 }
 
-TEST(RemittanceEntryTest, DatedOnTheLatestOfRemittanceAndDueDates) {
-  const auto L = RemittanceFixture::Line;
+TEST_F(RemittanceEntryTest, DatedOnTheLatestOfRemittanceAndDueDates) {
   const std::vector<RemittanceLine> lines = {
-      L(1, 1, 1, D(1, 3, 2026), "1", 43000001, "UNO", "5", D(15, 3, 2026)),
-      L(1, 1, 2, D(1, 3, 2026), "2", 43000001, "UNO", "5", D(30, 4, 2026))};
+      Line(1, 1, 1, D(1, 3, 2026), "1", 43000001, "UNO", "5", D(15, 3, 2026)),
+      Line(1, 1, 2, D(1, 3, 2026), "2", 43000001, "UNO", "5", D(30, 4, 2026))};
   EXPECT_EQ(RemittanceEntryDate(lines), D(30, 4, 2026));
   // Due dates before the remittance date: the remittance date.
-  EXPECT_EQ(RemittanceEntryDate({L(1, 1, 1, D(1, 3, 2026), "1", 1, "", "5", D(1, 2, 2026))}), D(1, 3, 2026));
+  EXPECT_EQ(RemittanceEntryDate({Line(1, 1, 1, D(1, 3, 2026), "1", 1, "", "5", D(1, 2, 2026))}), D(1, 3, 2026));
 }
 
 // --- Invoice references ----------------------------------------------------------

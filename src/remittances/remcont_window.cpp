@@ -111,6 +111,8 @@ void WinRemCont::Contabilizar() {
   }
   RemittancePostingResult r;
   {
+    // The service replaces the old entry and writes the new one at once.
+    if (sel->entry != 0) ui::PONERESPERA(F("Eliminando asiento remesa ") + title);
     ui::WaitMessage wait(F("Contabilizando remesa ") + title);
     r = PostRemittance(workspace_, session_, sel->kind, sel->number, charges_->value(), account);
   }

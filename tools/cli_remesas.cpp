@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <functional>
 #include <map>
 
@@ -15,8 +14,6 @@
 #include "remittances/remittance_listings.h"
 #include "remittances/remittance_posting.h"
 #include "reports/output_files.h"
-#include "reports/pdf_print.h"
-#include "reports/sheet.h"
 
 namespace tolmo::cli {
 
@@ -170,36 +167,6 @@ bool WriteCsv(const Output& out, const std::vector<QStringList>& table) {
   return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) >= 0 && f.flush();
 }
 
-// The print object of the PDF kind writes "<title>.pdf" into a folder; the
-// file is then moved where it was asked for.
-bool WritePdf(const Output& out, const QString& title, double mm_per_row,
-              const std::function<void(reports::TPRINTBASE&)>& draw) {
-  QTemporaryDir dir;
-  if (!dir.isValid()) return false;
-  reports::TPDFPRINT p;
-  p.output_folder = dir.path();
-  p.init();
-  p.setunits(F("MM"), mm_per_row);
-  p.selprinter(false, false, false, 9);
-  if (p.lprerror) {
-    p.release();
-    return false;
-  }
-  draw(p);
-  p.release();
-  const QString written = QDir(dir.path()).filePath(reports::SafeFileName(title) + F(".pdf"));
-  QFile::remove(out.path);
-  return QFile::copy(written, out.path);
-}
-
-bool WriteSheet(const Output& out, const QString& title, const std::function<void(reports::SpreadsheetExport&)>& fill) {
-  const bool excel = out.format == F("xlsx");
-  reports::SpreadsheetExport x(excel ? reports::ExportTarget::kExcel : reports::ExportTarget::kCalc, title);
-  fill(x);
-  x.sheet().AutoFitColumns(0, std::max(0, x.sheet().ColumnCount() - 1));
-  return excel ? reports::WriteXlsx(x.sheet(), out.path) : reports::WriteOds(x.sheet(), out.path);
-}
-
 int Written(bool ok, const Output& out, size_t lines) {
   if (!ok) return Refuse(QStringLiteral("No se ha podido escribir el fichero %1").arg(QDir::toNativeSeparators(out.path)));
   if (!out.path.isEmpty()) {
@@ -265,11 +232,11 @@ int Listing(core::Workspace& ws, const core::Session& s, const QStringList& args
   if (out->format == F("csv")) {
     ok = WriteCsv(*out, table);
   } else if (out->format == F("pdf")) {
-    ok = WritePdf(*out, title, 5, [&](reports::TPRINTBASE& p) {
+    ok = WriteListingPdf(out->path, title, 5, [&](reports::TPRINTBASE& p) {
       remittances::PrintRemittanceListing(p, lines, title, s.NOMPROGRAMA, s.NOMEMPRESA, core::Today());
     });
   } else {
-    ok = WriteSheet(*out, title, [&](reports::SpreadsheetExport& x) {
+    ok = WriteListingSheet(out->path, out->format == F("xlsx"), title, [&](reports::SpreadsheetExport& x) {
       x.SetText(1, 1, title);
       x.WriteHeadings(3, table.front(), {7});
       for (size_t r = 1; r + 1 < table.size(); ++r) {
@@ -315,11 +282,11 @@ int Document(core::Workspace& ws, const core::Session& s, const QStringList& arg
     for (const RemittanceLine& l : doc.lines) cells.push_back(remittances::DocumentCells(doc, l));
     ok = WriteCsv(*out, Table(remittances::DocumentHeadings(kind), cells, doc.lines));
   } else if (out->format == F("pdf")) {
-    ok = WritePdf(*out, doc.title, 4, [&](reports::TPRINTBASE& p) {
+    ok = WriteListingPdf(out->path, doc.title, 4, [&](reports::TPRINTBASE& p) {
       remittances::PrintRemittanceDocument(p, doc, left, top, copies, s.NOMPROGRAMA, s.NOMEMPRESA, core::Today());
     });
   } else {
-    ok = WriteSheet(*out, doc.title, [&](reports::SpreadsheetExport& x) {
+    ok = WriteListingSheet(out->path, out->format == F("xlsx"), doc.title, [&](reports::SpreadsheetExport& x) {
       remittances::FillRemittanceSheet(x, doc, s.NOMPROGRAMA, s.NOMEMPRESA, core::Today());
     });
   }

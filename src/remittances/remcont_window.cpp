@@ -125,38 +125,30 @@ void WinRemCont::Contabilizar() {
   ui::MsgInfo(F("La remesa se ha contabilizado correctamente\nAsiento ") + QString::number(r.entry));
 }
 
-void WinRemCont::AltasCobros() {
-  const auto sel = picker_->current();
-  if (!sel) return;
-  const QString title = RemittanceTitle(sel->number, sel->kind);
-  if (!ui::MsgYesNo(CollectionsQuestion(title))) return;
-  SettlementResult r;
-  {
-    ui::WaitMessage wait(F("Contabilizando cobros facturas remesa ") + title);
-    r = RecordCollections(workspace_, session_, sel->kind, sel->number);
-  }
-  if (!r.ok) {
-    ui::MsgStop(r.message);
-    return;
-  }
-  ui::MsgInfo(F("Los cobros han sido dados de alta\nTotal cobros ") + QString::number(r.recorded));
-}
+void WinRemCont::AltasCobros() { Record(false); }
 
-void WinRemCont::AltasPagos() {
+void WinRemCont::AltasPagos() { Record(true); }
+
+void WinRemCont::Record(bool payments) {
   const auto sel = picker_->current();
   if (!sel) return;
   const QString title = RemittanceTitle(sel->number, sel->kind);
-  if (!ui::MsgYesNo(PaymentsQuestion(title))) return;
+  if (!ui::MsgYesNo(payments ? PaymentsQuestion(title) : CollectionsQuestion(title))) return;
   SettlementResult r;
   {
-    ui::WaitMessage wait(F("Contabilizando pagos facturas remesa ") + title);
-    r = RecordPayments(workspace_, session_, sel->kind, sel->number);
+    ui::WaitMessage wait((payments ? F("Contabilizando pagos facturas remesa ")
+                                   : F("Contabilizando cobros facturas remesa ")) +
+                         title);
+    r = payments ? RecordPayments(workspace_, session_, sel->kind, sel->number)
+                 : RecordCollections(workspace_, session_, sel->kind, sel->number);
   }
   if (!r.ok) {
     ui::MsgStop(r.message);
     return;
   }
-  ui::MsgInfo(F("Los pagos han sido dados de alta\nTotal pagos ") + QString::number(r.recorded));
+  ui::MsgInfo((payments ? F("Los pagos han sido dados de alta\nTotal pagos ")
+                        : F("Los cobros han sido dados de alta\nTotal cobros ")) +
+              QString::number(r.recorded));
 }
 
 void REMCONT(core::Session& session, core::Workspace& workspace, QWidget* parent) {

@@ -40,6 +40,9 @@ class WinRemCont : public QDialog {
   void CompletarCuentaGasto();
 
  private:
+  // "Altas cobros" (false) or "Altas pagos" (true).
+  void Record(bool payments);
+
   core::Session& session_;
   core::Workspace& workspace_;
   RemittancePicker* picker_ = nullptr;

@@ -100,8 +100,8 @@ WinRemListing::WinRemListing(core::Session& session, core::Workspace& workspace,
   if (by_account) {
     cta1_ = CodeRow(this, workspace_, form, F("Desde el codigo"), "T_CodCta1", QString());
     cta2_ = CodeRow(this, workspace_, form, F("Hasta el codigo"), "T_CodCta2", F("99999999"));
-    // What is typed in "desde" is copied into "hasta".
-    connect(cta1_, &QLineEdit::textEdited, this, [this](const QString& t) { cta2_->setText(t); });
+    // Every change of "desde" (typed, completed or chosen) is copied into "hasta".
+    connect(cta1_, &QLineEdit::textChanged, this, [this](const QString& t) { cta2_->setText(t); });
   } else {
     tipo_ = RadioGroup(this, form, F("Buscar por"), "R_TipoLis", {F("Concepto"), F("Importe"), F("Factura")});
     concepto_ = new QLineEdit(this);

@@ -278,6 +278,8 @@ SettlementPlan PlanPayments(core::Workspace& ws, const core::Session& session,
       if (item.folder.isEmpty()) continue;
       invoice = invoicing::LoadReceivedInvoice(ws, item.folder, l.invoice);
     } else {
+      // An empty concept would name any invoice of the supplier.
+      if (l.reference.trimmed().isEmpty()) continue;
       item.folder = ws.company_folder();
       invoice = FindReceivedByReference(ws, item.folder, l.account, l.reference);
     }

@@ -199,7 +199,10 @@ TEST_F(RemittanceListingsTest, SpreadsheetOfTheDocument) {
   EXPECT_EQ(text(1, 4), "01-03-2026");
   EXPECT_EQ(text(3, 3), "Cuenta bancaria");
   EXPECT_EQ(text(4, 0), "101-A");
-  EXPECT_EQ(text(6, 4), "31-03-2026");
+  // By account, then concept.
+  EXPECT_EQ(text(5, 0), "Fras 3,7-B/1");
+  EXPECT_EQ(text(5, 4), "31-03-2026");
+  EXPECT_EQ(text(6, 4), "30-04-2026");
   EXPECT_EQ(text(7, 2), "Recibos");
   EXPECT_EQ(text(7, 4), "Total");
   ASSERT_NE(s.Find(7, 5), nullptr);

@@ -14,8 +14,10 @@
 
 namespace tolmo::remittances::testing {
 
+// Millimetre units, as the listings print.
 class Recorder : public reports::TPRINTBASE {
  public:
+  Recorder() { setunits(QStringLiteral("MM"), 4); }
   std::vector<reports::TextItem> texts;
   std::vector<const reports::TextItem*> With(const QString& text) const {
     std::vector<const reports::TextItem*> found;

@@ -195,6 +195,7 @@ WinRemPrint::WinRemPrint(core::Session& session, core::Workspace& workspace, QWi
     s->setObjectName(F(name));
     s->setRange(1, max);
     s->setValue(value);
+    s->setMaximumWidth(80);
     form->addRow(label, s);
     return s;
   };
@@ -205,6 +206,10 @@ WinRemPrint::WinRemPrint(core::Session& session, core::Workspace& workspace, QWi
   panel_ = new reports::PrintOptionsPanel(session_.EMP_IMPRESORA, this, session_.RUTAPROGRAMA);
   panel_->print_button()->setIcon(ui::ButtonIcon(F("imprimir"), session_.RUTAPROGRAMA));
   QPushButton* calc = panel_->AddButton(F("Bt_HojaCalc"), F("Hoja Calc"), F("calc"));
+  // "Imprimir", "Hoja Calc", "Salir".
+  QHBoxLayout* row = panel_->buttons();
+  row->removeWidget(calc);
+  row->insertWidget(row->indexOf(panel_->cancel_button()), calc);
   panel_->SetCancelCaption(F("Salir"), F("salir"));
   layout->addWidget(panel_);
   connect(panel_, &reports::PrintOptionsPanel::printRequested, this, [this] { Imprimir(); });

@@ -27,6 +27,7 @@ void Save(QWidget& window, const QString& folder, const QString& name, QStringLi
 // Keeps the pages drawn on it, to be painted as the preview would.
 class PageKeeper : public reports::TPRINTBASE {
  public:
+  PageKeeper() { setunits(F("MM"), 4); }
   reports::RecordedDocument doc;
 
  protected:

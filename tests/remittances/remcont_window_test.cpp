@@ -6,6 +6,7 @@
 #include <QTableWidget>
 
 #include "remittances/remittance_picker.h"
+#include "remittances/remittance_posting_screenshots.h"
 #include "reports/amount_edit.h"
 #include "rempost_fixture.h"
 #include "ui/scripted_dialogs.h"
@@ -121,6 +122,26 @@ TEST_F(RemContWindowTest, PaymentsOfATransferRemittance) {
   dialogs.ExpectMessage(MessageKind::kInfo, "Los pagos han sido dados de alta\nTotal pagos 1");
   w.AltasPagos();
   EXPECT_EQ(invoicing::LoadReceivedInvoice(ws, Folder(2), 1)->pending, A("100.00"));
+}
+
+}  // namespace
+}  // namespace tolmo::remittances::testing
+
+namespace tolmo::remittances::testing {
+namespace {
+
+// The sample company of the screenshot run gets posted and shown.
+TEST(RemittancePostingScreenshots, SavesEveryWindowAndTheDocumentPage) {
+  test::UiApp();
+  ui::ScriptedDialogs dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  test::TempFolder out;
+  const QString folder = QString::fromStdString(out.path().string());
+  QStringList want;
+  for (const char* name :
+       {"REMCONT.png", "W_Imp1_REMLCTA.png", "W_Imp1_REMLCON.png", "W_Imp1_REMIREM.png", "REMIREM_hoja.png"})
+    want << QDir(folder).filePath(name);
+  EXPECT_EQ(SaveRemittancePostingScreenshots(folder), want);
 }
 
 }  // namespace

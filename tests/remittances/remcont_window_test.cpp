@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "remittances/remittance_listings.h"
 #include "remittances/remittance_picker.h"
 #include "remittances/remittance_posting_screenshots.h"
 #include "reports/amount_edit.h"
@@ -59,6 +60,19 @@ TEST_F(RemContWindowTest, ShowsTheGridsChargesAndTheDefaultChargesAccount) {
 // with charges, re-posted only after the question, collections recorded once.
 TEST_F(RemContWindowTest, PostsAndRecordsARemittanceOnceThroughTheWindow) {
   AddThreeInvoiceRemittance();
+  // Listed and printed for the bank first.
+  RemittanceListingRequest q;
+  q.from = D(1, 1, 2026);
+  q.to = D(31, 12, 2026);
+  q.from_account = 43000000;
+  q.to_account = 43999999;
+  ASSERT_EQ(BuildRemittanceListing(ws, session, q).size(), 3u);
+  Recorder bank_copy;
+  PrintRemittanceDocument(bank_copy, BuildRemittanceDocument(ws, 1, 1, 1), 20, 20, 1, "QUELVORA", "ALFA SL 2026",
+                          D(1, 3, 2026));
+  EXPECT_TRUE(bank_copy.Has("3 Recibos"));
+  EXPECT_TRUE(bank_copy.Has("403,00"));
+
   WinRemCont w(session, ws);
   Find<reports::AmountEdit>(w, "T_ImpCtaGas")->setValue(A("3.00"));
   Find<QLineEdit>(w, "T_CodCtaGas")->setText("0");

@@ -2,6 +2,7 @@
 // small remittance company: the listing and the document written, the
 // remittance posted and its collections recorded once.
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "rempost_fixture.h"
@@ -48,6 +49,16 @@ TEST_F(RemittanceCliTest, ListsPrintsPostsAndRecordsOnce) {
   QFile f(pdf);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+
+  // The spreadsheet kinds of both.
+  for (const char* format : {"xlsx", "ods"}) {
+    const QString sheet = QDir(program).filePath(QString("remesa.") + format);
+    EXPECT_EQ(Cli({"remesa", "listado", "--formato", format, "--salida", sheet}).status, 0) << format;
+    EXPECT_GT(QFileInfo(sheet).size(), 0) << format;
+    EXPECT_EQ(Cli({"remesa", "imprimir", "--numero", "1", "--tipo", "1", "--formato", format, "--salida", sheet}).status,
+              0)
+        << format;
+  }
 
   const Run post = Cli({"remesa", "contabilizar", "--numero", "1", "--tipo", "1", "--gastos", "3"});
   ASSERT_EQ(post.status, 0) << post.err.toStdString();

@@ -1,5 +1,9 @@
 #include "remittances/remittance_posting.h"
 
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
+
 #include "rempost_fixture.h"
 
 namespace tolmo::remittances::testing {
@@ -255,6 +259,61 @@ TEST_F(RemittancePostingTest, PaymentsFoundByReferenceOrLinkAndRecordedOnce) {
   EXPECT_TRUE(again.already_recorded);
   EXPECT_EQ(invoicing::LoadReceivedInvoice(ws, Folder(2), 1)->pending, A("100.00"));
   EXPECT_EQ(invoicing::LoadPayments(ws, Folder(2), 1).size(), 1u);
+}
+
+}  // namespace
+}  // namespace tolmo::remittances::testing
+
+// --- Another copy holding the collections ---------------------------------------------
+
+namespace tolmo::remittances::testing {
+namespace {
+
+constexpr char kHolderVariable[] = "TOLMO_REMITTANCE_HOLD_COBROS";
+
+// Started by the test below as another copy of the program: holds the
+// COBROS table of the folder it is given until its input is closed.
+TEST(RemittanceHolderChild, HoldsTheCollectionsTable) {
+  const QString folder = qEnvironmentVariable(kHolderVariable);
+  if (folder.isEmpty()) GTEST_SKIP() << "run by RecordingWaitsForAnotherCopy";
+  core::Workspace ws;
+  ws.SetCompanyFolder(folder);
+  core::Table* t = ws.ABRIRDBF("COBROS", QString(), "COBROS", "shared", folder, 1);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->LockTable());
+  std::printf("locked\n");
+  std::fflush(stdout);
+  char c;
+  while (std::fread(&c, 1, 1, stdin) == 1) {
+  }
+  t->Unlock();
+}
+
+TEST_F(RemittancePostingTest, CollectionsHeldByAnotherCopyAreRefusedWritingNothing) {
+  AddThreeInvoiceRemittance();
+  ws.CLOSETABLES();
+  QProcess holder;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kHolderVariable, Folder(2));
+  holder.setProcessEnvironment(env);
+  holder.start(QFile::symLinkTarget("/proc/self/exe"), {"--gtest_filter=RemittanceHolderChild.*"});
+  ASSERT_TRUE(holder.waitForStarted(30000));
+  while (!holder.readAllStandardOutput().contains("locked")) ASSERT_TRUE(holder.waitForReadyRead(30000));
+
+  const SettlementResult r = RecordCollections(ws, session, 1, 1);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "El fichero COBROS esta bloqueado por otro usuario\nPor favor, intentelo mas tarde");
+  EXPECT_EQ(Pending(2, "A", 101), A("121.00"));
+  EXPECT_EQ(Pending(2, "B", 7), A("60.50"));
+  EXPECT_TRUE(Collections(2, "A", 101).empty());
+
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(30000));
+  EXPECT_EQ(holder.exitCode(), 0);
+  // Once it is free the remittance is recorded whole.
+  const SettlementResult later = RecordCollections(ws, session, 1, 1);
+  ASSERT_TRUE(later.ok) << later.message;
+  EXPECT_EQ(later.recorded, 3);
 }
 
 }  // namespace

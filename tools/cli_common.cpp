@@ -1,9 +1,16 @@
 #include "cli_common.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <memory>
+
+#include "reports/output_files.h"
+#include "reports/pdf_print.h"
+#include "reports/sheet.h"
 
 namespace tolmo::cli {
 
@@ -44,6 +51,35 @@ QString TotalsLine(const std::vector<journal::PeriodTotalsRow>& rows) {
   return QStringList{QStringLiteral("Total"), QString(), text(brought), text(debit), text(credit),
                      text(brought + debit - credit)}
       .join(QLatin1Char(','));
+}
+
+bool WriteListingPdf(const QString& path, const QString& title, double mm_per_row,
+                     const std::function<void(reports::TPRINTBASE&)>& draw) {
+  QTemporaryDir dir;
+  if (!dir.isValid()) return false;
+  reports::TPDFPRINT p;
+  p.output_folder = dir.path();
+  p.init();
+  p.setunits(QStringLiteral("MM"), mm_per_row);
+  p.selprinter(false, false, false, 9);
+  if (p.lprerror) {
+    p.release();
+    return false;
+  }
+  draw(p);
+  p.release();
+  const QString written = QDir(dir.path()).filePath(reports::SafeFileName(title) + QStringLiteral(".pdf"));
+  QFile::remove(path);
+  return QFile::copy(written, path);
+}
+
+bool WriteListingSheet(const QString& path, bool excel, const QString& title,
+                       const std::function<void(reports::SpreadsheetExport&)>& fill) {
+  reports::SpreadsheetExport x(excel ? reports::ExportTarget::kExcel : reports::ExportTarget::kCalc, title);
+  if (excel) x.sheet().name = QStringLiteral("Listado");
+  fill(x);
+  x.sheet().AutoFitColumns(0, std::max(0, x.sheet().ColumnCount() - 1));
+  return excel ? reports::WriteXlsx(x.sheet(), path) : reports::WriteOds(x.sheet(), path);
 }
 
 }  // namespace tolmo::cli

@@ -6,8 +6,12 @@
 
 #include <vector>
 
+#include <functional>
+
 #include "core/workspace.h"
 #include "journal/period_totals.h"
+#include "reports/office_export.h"
+#include "reports/tprint.h"
 
 namespace tolmo::cli {
 
@@ -29,5 +33,14 @@ void RetryBriefly(core::Workspace& workspace);
 // The totals row of "sumas-saldos": "Total,," and the sums of the four
 // amount columns over `rows`, with two decimals.
 QString TotalsLine(const std::vector<journal::PeriodTotalsRow>& rows);
+
+// A listing drawn on the PDF print object (A4, `mm_per_row`), written to
+// `path`: the kind writes "<title>.pdf" into a folder of its own, which is
+// then moved there. False when it could not be written.
+bool WriteListingPdf(const QString& path, const QString& title, double mm_per_row,
+                     const std::function<void(reports::TPRINTBASE&)>& draw);
+// A sheet filled by `fill`, columns fitted, written as .xlsx (`excel`) or .ods.
+bool WriteListingSheet(const QString& path, bool excel, const QString& title,
+                       const std::function<void(reports::SpreadsheetExport&)>& fill);
 
 }  // namespace tolmo::cli

@@ -57,6 +57,7 @@
 #include "cli_ejercicio.h"
 #include "cli_estados.h"
 #include "cli_listados.h"
+#include "cli_remesas.h"
 #include "core/catalogue.h"
 #include "core/company_registry.h"
 #include "core/regeneration.h"
@@ -133,6 +134,7 @@ QString UsageText(const QString& command = QString()) {
   if (command.isEmpty() || command == QLatin1String("balance-situacion") ||
       command == QLatin1String("perdidas-ganancias"))
     lines += tolmo::cli::StatementUsage() + QLatin1Char('\n');
+  if (command.isEmpty() || command == QLatin1String("remesa")) lines += QString::fromLatin1(tolmo::cli::kRemittanceUsage);
   if (command.isEmpty() || tolmo::cli::IsYearCommand(command)) lines += QString::fromLatin1(tolmo::cli::kYearUsage);
   if (lines.isEmpty()) return UsageText();
   QString text = QStringLiteral("Uso:\n") + lines;
@@ -434,6 +436,9 @@ int Run(const QStringList& args) {
   if (const int vat = tolmo::cli::VatCommand(ws, company->program_folder, company->number, company->folder, rest);
       vat >= 0)
     return vat;
+  if (const int r = tolmo::cli::RemittanceCommand(ws, company->program_folder, company->number, company->folder, rest);
+      r >= 0)
+    return r;
 
   // The listings: mayor, sumas-saldos, sumas-saldos-cuenta, libro-mayor. They
   // write only work tables that are deleted at exit, so nothing of theirs

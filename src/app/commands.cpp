@@ -21,6 +21,8 @@
 #include "invoicing/winrecdat1_window.h"
 #include "journal/winasidat1_window.h"
 #include "journal/winempsini_window.h"
+#include "remittances/remcont_window.h"
+#include "remittances/remittance_listing_window.h"
 #include "statements/balance_sheet_window.h"
 #include "statements/ledger_book_window.h"
 #include "statements/subaccount_ledger_window.h"
@@ -241,10 +243,14 @@ std::vector<MenuCommand> BuildTable() {
       // Remesas
       Item("Remesas", "Altas/Modificacion de Remesas", "REMDAT"),
       Item("Remesas", "Eliminar remesa", "REMELIM"),
-      Item("Remesas", "Contabilizar remesa", "REMCONT"),
-      Item("Remesas", "Listado remesa por cuenta", "REMLCTA"),
-      Item("Remesas", "Listado remesa por concepto/importe", "REMLCON"),
-      Item("Remesas", "Imprimir remesa", "REMIREM"),
+      Item("Remesas", "Contabilizar remesa", "REMCONT",
+           [](Ventana1& main, const QString&) { remittances::REMCONT(main.session(), main.workspace(), &main); }),
+      Item("Remesas", "Listado remesa por cuenta", "REMLCTA",
+           [](Ventana1& main, const QString&) { remittances::REMLCTA(main.session(), main.workspace(), &main); }),
+      Item("Remesas", "Listado remesa por concepto/importe", "REMLCON",
+           [](Ventana1& main, const QString&) { remittances::REMLCON(main.session(), main.workspace(), &main); }),
+      Item("Remesas", "Imprimir remesa", "REMIREM",
+           [](Ventana1& main, const QString&) { remittances::REMIREM(main.session(), main.workspace(), &main); }),
       Item("Remesas", "Grabar fichero normas", "REMINOR"),
       // Utilidades
       Item("Utilidades", "Regenerar ficheros", "W_REGFIC",

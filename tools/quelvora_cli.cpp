@@ -67,6 +67,7 @@
 #include "journal/posting.h"
 #include "cli_facturas.h"
 #include "cli_iva.h"
+#include "cli_remesa_fichero.h"
 #include "storage/dbf.h"
 #include "storage/sync_scope.h"
 
@@ -127,6 +128,7 @@ QString UsageText(const QString& command = QString()) {
       command == QLatin1String("perdidas-ganancias"))
     lines += tolmo::cli::StatementUsage() + QLatin1Char('\n');
   if (command.isEmpty() || tolmo::cli::IsYearCommand(command)) lines += QString::fromLatin1(tolmo::cli::kYearUsage);
+  if (command.isEmpty() || command == QLatin1String("remesa")) lines += QString::fromLatin1(tolmo::cli::kRemittanceFileUsage);
   if (lines.isEmpty()) return UsageText();
   QString text = QStringLiteral("Uso:\n") + lines;
   if (command.isEmpty()) text += QStringLiteral("  quelvora-cli --help\n");
@@ -427,6 +429,9 @@ int Run(const QStringList& args) {
   if (const int vat = tolmo::cli::VatCommand(ws, company->program_folder, company->number, company->folder, rest);
       vat >= 0)
     return vat;
+  if (const int r = tolmo::cli::RemittanceFileCommand(ws, company->program_folder, company->number, company->folder, rest);
+      r >= 0)
+    return r;
 
   // The listings: mayor, sumas-saldos, sumas-saldos-cuenta, libro-mayor. They
   // write only work tables that are deleted at exit, so nothing of theirs

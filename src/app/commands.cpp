@@ -20,6 +20,7 @@
 #include "invoicing/winrecdat1_window.h"
 #include "journal/winasidat1_window.h"
 #include "journal/winempsini_window.h"
+#include "remittances/reminor_window.h"
 #include "statements/balance_sheet_window.h"
 #include "statements/ledger_book_window.h"
 #include "statements/subaccount_ledger_window.h"
@@ -236,7 +237,8 @@ std::vector<MenuCommand> BuildTable() {
       Item("Remesas", "Listado remesa por cuenta", "REMLCTA"),
       Item("Remesas", "Listado remesa por concepto/importe", "REMLCON"),
       Item("Remesas", "Imprimir remesa", "REMIREM"),
-      Item("Remesas", "Grabar fichero normas", "REMINOR"),
+      Item("Remesas", "Grabar fichero normas", "REMINOR",
+           [](Ventana1& main, const QString&) { remittances::REMINOR(main.session(), main.workspace(), &main); }),
       // Utilidades
       Item("Utilidades", "Regenerar ficheros", "W_REGFIC",
            [](Ventana1& main, const QString&) {

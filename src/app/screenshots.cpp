@@ -21,6 +21,7 @@
 #include "invoicing/vat_screenshots.h"
 #include "journal/journal_screenshots_window.h"
 #include "journal/year_end_screenshots_window.h"
+#include "remittances/bank_file_screenshots.h"
 #include "reports/screenshots.h"
 #include "statements/result_screenshots.h"
 #include "statements/statement_screenshots.h"
@@ -204,6 +205,7 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
   ok = statements::SaveResultScreenshots(folder, &saved) && ok;
   for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
   for (const QString& f : invoicing::SaveVatScreenshots(folder)) std::printf("%s\n", qPrintable(f));
+  for (const QString& f : remittances::SaveBankFileScreenshots(folder)) std::printf("%s\n", qPrintable(f));
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
                      QStringLiteral("Libreria no soportada"), QString(), &main);

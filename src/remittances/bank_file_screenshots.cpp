@@ -17,7 +17,7 @@ QString F(const char* s) { return QString::fromUtf8(s); }
 
 struct SampleLine {
   int kind, number, line;
-  const char* concept;
+  const char* reference;
   int64_t account;
   const char* name;
   const char* bank_account;
@@ -76,7 +76,7 @@ bool BuildSample(core::Session& session, core::Workspace& ws, const QString& pro
     t->SetDate(F("FREM"), QDate(2026, 3, 1));
     t->SetNumber(F("CODBAN"), 57200001);
     t->SetNumber(F("TRANOMI"), 1);
-    t->SetText(F("NFRA"), F(s.concept));
+    t->SetText(F("NFRA"), F(s.reference));
     t->SetNumber(F("CODCTA"), s.account);
     t->SetText(F("NOMCTA"), F(s.name));
     t->SetText(F("BANCTA"), F(s.bank_account));

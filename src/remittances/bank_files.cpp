@@ -8,6 +8,7 @@
 #include "invoicing/issued_invoices.h"
 #include "remittances/bank_ids.h"
 #include "storage/cp1252.h"
+#include "storage/cursor.h"
 #include "ui/bank_accounts.h"
 
 namespace tolmo::remittances {
@@ -33,8 +34,16 @@ QString Ddmmyy(const QDate& d) { return Text(d.isValid() ? d.toString(QStringLit
 struct AccountParts {
   QString entity, office, check, number;
 };
+// An account stored as a Spanish IBAN is written as the 20-digit account
+// it holds; the flat layouts have no room for anything else.
+QString Domestic(const QString& stored) {
+  QString compact = stored;
+  compact.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
+  if (compact.size() == 24 && compact.startsWith(QLatin1String("ES"), Qt::CaseInsensitive)) return compact.mid(4);
+  return stored;
+}
 AccountParts HeaderAccount(const QString& stored) {
-  const QString f = ui::CTA_BAN_TOLMO(stored, 20);
+  const QString f = ui::CTA_BAN_TOLMO(Domestic(stored), 20);
   return {f.mid(0, 4), f.mid(4, 4), f.mid(8, 2), f.mid(10, 10)};
 }
 // A payer or payee account: each part trimmed, entity, office and number
@@ -288,14 +297,14 @@ QByteArray REMIN32(const BankFileData& d) {
   const QString place = d.company_place.left(20).rightJustified(20);
   for (const BankFileLine& b : d.lines) {
     const RemittanceLine& l = b.line;
-    const QString concept = Text(l.reference, 15);
-    r << F("2565") + Blanks(2) + concept + date + F("0001") + F("46") + F("0000000") + Blanks(2) + place + Blanks(1) +
+    const QString ref = Text(l.reference, 15);
+    r << F("2565") + Blanks(2) + ref + date + F("0001") + F("46") + F("0000000") + Blanks(2) + place + Blanks(1) +
              Blanks(15) + Blanks(9) + Cents(l.amount, 9) + Blanks(15) + Ddmmyy(l.due) + Blanks(6) + Blanks(6) +
              Blanks(1) + Blanks(4) + Blanks(16);
-    r << F("2665") + Blanks(2) + concept + Blanks(2) + F("2") + date + F("2") + F("0") + DetailAccount(l.bank_account) +
+    r << F("2665") + Blanks(2) + ref + Blanks(2) + F("2") + date + F("2") + F("0") + DetailAccount(l.bank_account) +
              Text(d.company_name, 34) + Text(l.name, 34) + Blanks(20) + Blanks(10);
     const QString postal = b.party.postal_code.trimmed();
-    r << F("2765") + Blanks(2) + concept + Blanks(2) + Text(b.party.address, 34) +
+    r << F("2765") + Blanks(2) + ref + Blanks(2) + Text(b.party.address, 34) +
              postal.left(5).leftJustified(5, QLatin1Char('0')) + Text(b.party.town, 20) +
              postal.left(2).leftJustified(2, QLatin1Char('0')) + F("0000000") + Blanks(59);
   }

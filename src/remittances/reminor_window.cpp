@@ -1,6 +1,8 @@
 #include "remittances/reminor_window.h"
 
 #include <QButtonGroup>
+#include <QDateTime>
+#include <QDir>
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>

@@ -92,6 +92,15 @@ class BankFileFixture : public RemittanceFixture {
     return d;
   }
 
+  static BankFileRequest Req(int kind, int number, BankFileFormat format, const QString& path = QString()) {
+    BankFileRequest r;
+    r.kind = kind;
+    r.number = number;
+    r.format = format;
+    r.path = path;
+    return r;
+  }
+
   // The file written for a request; empty when nothing was written.
   BankFileOutcome Write(BankFileRequest r) {
     if (r.path.isEmpty()) r.path = QDir(program).filePath(BankFileName(r.format));

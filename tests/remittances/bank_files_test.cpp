@@ -35,7 +35,7 @@ TEST_F(BankFiles, EachStandardMatchesTheHandBuiltFile) {
       {BankFileFormat::kN34, 6, 3, "remittances/rem3_n34.txt"},
   };
   for (const auto& c : cases) {
-    const BankFileOutcome out = Write({c.kind, c.number, BankFileOrder::kCode, c.format});
+    const BankFileOutcome out = Write(Req(c.kind, c.number, c.format));
     ASSERT_TRUE(out.ok) << out.message.toStdString();
     const QByteArray expected = ReadAll(TestData(QString::fromLatin1(c.expected)));
     ASSERT_FALSE(expected.isEmpty()) << c.expected;

@@ -48,8 +48,11 @@ TEST(BankIds, IbanFromStoredAccounts) {
     const IbanResult r = IbanFromAccount(QString::fromLatin1(c.stored));
     EXPECT_EQ(r.iban, QString::fromLatin1(c.iban)) << c.stored;
     EXPECT_EQ(r.ok(), *c.iban != 0) << c.stored;
-    if (*c.iban == 0) EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.error))) << c.stored << " " << r.error.toStdString();
-    if (r.ok()) EXPECT_TRUE(IbanIsValid(r.iban)) << c.stored;
+    if (*c.iban == 0) {
+      EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.error))) << c.stored << " " << r.error.toStdString();
+    } else {
+      EXPECT_TRUE(IbanIsValid(r.iban)) << c.stored;
+    }
   }
 }
 
@@ -67,7 +70,9 @@ TEST(BankIds, CreditorIdentifierFromTaxId) {
   for (const auto& c : cases) {
     const QString id = CreditorIdentifier(QString::fromLatin1(c.tax_id), QString::fromLatin1(c.suffix));
     EXPECT_EQ(id, QString::fromLatin1(c.id)) << c.tax_id;
-    if (!id.isEmpty()) EXPECT_TRUE(CreditorIdentifierIsValid(id)) << c.tax_id;
+    if (!id.isEmpty()) {
+      EXPECT_TRUE(CreditorIdentifierIsValid(id)) << c.tax_id;
+    }
   }
   EXPECT_FALSE(CreditorIdentifierIsValid(QStringLiteral("ES12001B12345674")));
   EXPECT_FALSE(CreditorIdentifierIsValid(QStringLiteral("ES11001B12345675")));

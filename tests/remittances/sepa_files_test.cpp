@@ -65,9 +65,9 @@ TEST_F(SepaFiles, SameRemittancesValidateWithTheFlatFigures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.schema);
-    const BankFileOutcome flat = Write({c.kind, c.number, BankFileOrder::kCode, c.flat});
+    const BankFileOutcome flat = Write(Req(c.kind, c.number, c.flat));
     ASSERT_TRUE(flat.ok);
-    BankFileRequest r{c.kind, c.number, BankFileOrder::kCode, c.sepa};
+    BankFileRequest r = Req(c.kind, c.number, c.sepa);
     r.sepa = {QString::fromLatin1(c.bic), when};
     const BankFileOutcome sepa = Write(r);
     ASSERT_TRUE(sepa.ok) << sepa.message.toStdString();
@@ -128,7 +128,7 @@ TEST_F(SepaFiles, EveryProblemListedAndNothingWritten) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("anterior");
   }
-  const BankFileOutcome out = Write({1, 15, BankFileOrder::kCode, BankFileFormat::kSepa2009, path});
+  const BankFileOutcome out = Write(Req(1, 15, BankFileFormat::kSepa2009, path));
   EXPECT_FALSE(out.ok);
   EXPECT_TRUE(out.message.contains("CIF")) << out.message.toStdString();
   EXPECT_TRUE(out.message.contains("43000002 CLIENTE DOS")) << out.message.toStdString();

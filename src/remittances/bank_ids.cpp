@@ -133,12 +133,17 @@ bool CreditorIdentifierIsValid(const QString& id) {
 }
 
 bool BicIsValid(const QString& bic) {
+  // Bank (4 letters), country (2 letters), place (a letter or a digit from 2,
+  // then anything but "O"), and an optional branch of 3.
   if (bic.size() != 8 && bic.size() != 11) return false;
+  const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
   for (int i = 0; i < bic.size(); ++i) {
     const QChar c = bic[i];
-    const bool letter = IsAsciiLetter(c);
-    const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (i < 6 ? !letter : !(letter || digit)) return false;
+    bool ok = IsAsciiLetter(c) || digit(c);
+    if (i < 6) ok = IsAsciiLetter(c);
+    if (i == 6) ok = IsAsciiLetter(c) || (digit(c) && c >= QLatin1Char('2'));
+    if (i == 7) ok = ok && c != QLatin1Char('O');
+    if (!ok) return false;
   }
   return true;
 }

@@ -16,7 +16,7 @@ namespace tolmo::remittances::testing {
 
 // A file of the repository's test data.
 inline QString TestData(const QString& relative) {
-  return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../fixtures/") + relative);
+  return QDir(QStringLiteral(TOLMO_XBASE_FIXTURES)).filePath(QStringLiteral("../") + relative);
 }
 
 inline QByteArray ReadAll(const QString& path) {

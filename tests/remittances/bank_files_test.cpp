@@ -20,6 +20,13 @@ QList<QByteArray> Records(const QByteArray& file) {
   return r;
 }
 
+// The records as strings, for a readable difference.
+std::vector<std::string> Lines(const QByteArray& file) {
+  std::vector<std::string> out;
+  for (const QByteArray& r : file.split('\n')) out.push_back(r.toStdString());
+  return out;
+}
+
 // Positions as the layouts give them: from 1, inclusive.
 QByteArray At(const QByteArray& record, int from, int to) { return record.mid(from - 1, to - from + 1); }
 
@@ -39,7 +46,7 @@ TEST_F(BankFiles, EachStandardMatchesTheHandBuiltFile) {
     ASSERT_TRUE(out.ok) << out.message.toStdString();
     const QByteArray expected = ReadAll(TestData(QString::fromLatin1(c.expected)));
     ASSERT_FALSE(expected.isEmpty()) << c.expected;
-    EXPECT_EQ(ReadAll(QDir(program).filePath(BankFileName(c.format))), expected) << c.expected;
+    EXPECT_EQ(Lines(ReadAll(QDir(program).filePath(BankFileName(c.format)))), Lines(expected)) << c.expected;
   }
 }
 

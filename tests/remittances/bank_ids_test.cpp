@@ -80,7 +80,7 @@ TEST(BankIds, CreditorIdentifierFromTaxId) {
 
 TEST(BankIds, BicShapes) {
   for (const char* ok : {"CAIXESBBXXX", "CAIXESBB", "BSCHESMM123"}) EXPECT_TRUE(BicIsValid(QString::fromLatin1(ok))) << ok;
-  for (const char* bad : {"", "CAIXESB", "CAIXESBBXX", "CA1XESBBXXX", "caixesbbxxx"})
+  for (const char* bad : {"", "CAIXESB", "CAIXESBBXX", "CA1XESBBXXX", "caixesbbxxx", "CAIXES1BXXX", "CAIXESBOXXX"})
     EXPECT_FALSE(BicIsValid(QString::fromLatin1(bad))) << bad;
 }
 

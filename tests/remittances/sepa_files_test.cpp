@@ -81,8 +81,9 @@ TEST_F(SepaFiles, SameRemittancesValidateWithTheFlatFigures) {
     ASSERT_FALSE(sums.isEmpty());
     EXPECT_EQ(QString(sums.back()).remove('.').toLongLong(), cents.toLongLong());  // the group header (values() gives the last first)
     EXPECT_EQ(t.values("NbOfTxs").back().toInt(), count.toInt());
-    EXPECT_EQ(t.values("EndToEndId").size(), count.toInt());
-    EXPECT_EQ(QSet<QString>(t.values("EndToEndId").begin(), t.values("EndToEndId").end()).size(), count.toInt());
+    const QStringList ends = t.values("EndToEndId");
+    EXPECT_EQ(ends.size(), count.toInt());
+    EXPECT_EQ(QSet<QString>(ends.begin(), ends.end()).size(), count.toInt());
     for (const QString& iban : t.values("IBAN")) EXPECT_TRUE(IbanIsValid(iban)) << iban.toStdString();
     if (c.kind == 1) {
       const QStringList ids = t.values("Id");

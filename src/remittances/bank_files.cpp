@@ -248,7 +248,28 @@ std::optional<BankFileData> LoadBankFileData(core::Workspace& ws, const BankFile
   return d;
 }
 
-// --- Standard 19 ---------------------------------------------------------------
+// --- Standards 19 and 58 ----------------------------------------------------------
+
+namespace {
+
+// The presenter header and the two totals, alike in both but for the
+// second code ("80" in standard 19, "70" in standard 58).
+QString PresenterHeader(const QString& code, const QString& id, const BankFileData& d) {
+  const AccountParts bank = HeaderAccount(d.bank_account);
+  return F("51") + code + id + Ddmmyy(d.date) + Blanks(6) + Text(d.company_name, 40) + Blanks(20) + bank.entity +
+         bank.office + Blanks(12) + Blanks(40) + Blanks(14);
+}
+QString PartyTotal(const QString& code, const QString& id, const BankFileData& d, int individual, int records) {
+  return F("58") + code + id + Blanks(12) + Blanks(40) + Blanks(20) + Cents(d.total(), 10) + Blanks(6) +
+         Number(individual, 10) + Number(records, 10) + Blanks(20) + Blanks(18);
+}
+QString GeneralTotal(const QString& code, const QString& id, const BankFileData& d, int individual, int records) {
+  return F("59") + code + id + Blanks(12) + Blanks(40) + F("0001") + Blanks(16) + Cents(d.total(), 10) + Blanks(6) +
+         Number(individual, 10) + Number(records, 10) + Blanks(20) + Blanks(18);
+}
+
+}  // namespace
+
 
 QByteArray REMIN19(const BankFileData& d) {
   const QString nif = Zeros(d.nif(), 9);
@@ -257,8 +278,7 @@ QByteArray REMIN19(const BankFileData& d) {
   const QString date = Ddmmyy(d.date);
   const QString name = Text(d.company_name, 40);
   QStringList r;
-  r << F("5180") + id + date + Blanks(6) + name + Blanks(20) + bank.entity + bank.office + Blanks(12) + Blanks(40) +
-           Blanks(14);
+  r << PresenterHeader(F("80"), id, d);
   const QDate charge = d.lines.empty() ? QDate() : d.lines.front().line.due;
   r << F("5380") + id + date + Ddmmyy(charge) + name + bank.entity + bank.office + bank.check + bank.number +
            Blanks(8) + F("01") + Blanks(10) + Blanks(40) + Blanks(14);
@@ -275,10 +295,8 @@ QByteArray REMIN19(const BankFileData& d) {
     }
   }
   const int count = static_cast<int>(d.lines.size());
-  r << F("5880") + id + Blanks(12) + Blanks(40) + Blanks(20) + Cents(d.total(), 10) + Blanks(6) + Number(count, 10) +
-           Number(count + optional + 2, 10) + Blanks(20) + Blanks(18);
-  r << F("5980") + id + Blanks(12) + Blanks(40) + F("0001") + Blanks(16) + Cents(d.total(), 10) + Blanks(6) +
-           Number(count, 10) + Number(count + optional + 4, 10) + Blanks(20) + Blanks(18);
+  r << PartyTotal(F("80"), id, d, count, count + optional + 2);
+  r << GeneralTotal(F("80"), id, d, count, count + optional + 4);
   return Encode(r);
 }
 
@@ -357,8 +375,7 @@ QByteArray REMIN58(const BankFileData& d) {
   const QString date = Ddmmyy(d.date);
   const QString name = Text(d.company_name, 40);
   QStringList r;
-  r << F("5170") + id + date + Blanks(6) + name + Blanks(20) + bank.entity + bank.office + Blanks(12) + Blanks(40) +
-           Blanks(14);
+  r << PresenterHeader(F("70"), id, d);
   r << F("5370") + id + date + Blanks(6) + name + bank.entity + bank.office + bank.check + bank.number + Blanks(8) +
            F("06") + Blanks(10) + Blanks(40) + Blanks(2) + Text(d.suffix_account.postal_code, 9) + Blanks(3);
   for (const BankFileLine& b : d.lines) {
@@ -372,10 +389,8 @@ QByteArray REMIN58(const BankFileData& d) {
              Text(d.suffix_account.province.left(2), 2) + date + Blanks(8);
   }
   const int count = static_cast<int>(d.lines.size());
-  r << F("5870") + id + Blanks(12) + Blanks(40) + Blanks(20) + Cents(d.total(), 10) + Blanks(6) + Number(count, 10) +
-           Number(2 * count + 2, 10) + Blanks(20) + Blanks(18);
-  r << F("5970") + id + Blanks(12) + Blanks(40) + F("0001") + Blanks(16) + Cents(d.total(), 10) + Blanks(6) +
-           Number(count, 10) + Number(2 * count + 4, 10) + Blanks(20) + Blanks(18);
+  r << PartyTotal(F("70"), id, d, count, 2 * count + 2);
+  r << GeneralTotal(F("70"), id, d, count, 2 * count + 4);
   return Encode(r);
 }
 

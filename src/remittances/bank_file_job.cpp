@@ -48,7 +48,7 @@ QString BankFileClipboardTitle(int number, int kind) { return F("Remesa ") + Rem
 
 QString SepaMandateNote() {
   return F("SEPA: las remesas de cobro salen como adeudos directos CORE y las de pago como transferencias. "
-           "Como mandato se usa el codigo de cuenta del cliente y como fecha de firma la de su primera factura "
+           "Como mandato se usa el código de cuenta del cliente y como fecha de firma la de su primera factura "
            "del ejercicio.");
 }
 

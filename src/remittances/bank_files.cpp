@@ -183,7 +183,7 @@ std::optional<BankFileData> LoadBankFileData(core::Workspace& ws, const BankFile
   std::vector<RemittanceLine> lines;
   if (!ReadWorkTable(ws, source.company_folder, kind, number, order, &lines, error)) return std::nullopt;
   if (lines.empty()) {
-    Fail(error, F("La remesa ") + RemittanceName(number, kind) + F(" no tiene lineas"));
+    Fail(error, F("La remesa ") + RemittanceName(number, kind) + F(" no tiene líneas"));
     return std::nullopt;
   }
   BankFileData d;

@@ -92,13 +92,13 @@ SepaFile BuildSepaFile(const BankFileData& d, SepaVersion version, const SepaOpt
   const IbanResult own = IbanFromAccount(d.bank_account);
   if (!own.ok())
     f.problems << F("Banco ") + QString::number(d.bank) + F(": la cuenta \"") + d.bank_account.trimmed() +
-                      F("\" no da un IBAN valido (") + own.error + F(")");
+                      F("\" no da un IBAN válido (") + own.error + F(")");
   const QString bic = options.bic.trimmed().toUpper();
   if (bic.isEmpty() && version == SepaVersion::k2009)
-    f.problems << F("Falta el BIC del banco de la remesa (la version 2009 lo exige)");
+    f.problems << F("Falta el BIC del banco de la remesa (la versión 2009 lo exige)");
   else if (!bic.isEmpty() && !BicIsValid(bic))
-    f.problems << F("El BIC \"") + bic + F("\" no es valido");
-  if (d.lines.empty()) f.problems << F("La remesa no tiene lineas");
+    f.problems << F("El BIC \"") + bic + F("\" no es válido");
+  if (d.lines.empty()) f.problems << F("La remesa no tiene líneas");
   std::vector<QString> ibans;
   const core::Amount max = *core::Amount::Parse("999999999.99");
   for (const BankFileLine& b : d.lines) {
@@ -106,10 +106,10 @@ SepaFile BuildSepaFile(const BankFileData& d, SepaVersion version, const SepaOpt
     ibans.push_back(r.iban);
     if (!r.ok())
       f.problems << LineLabel(b.line) + F(": la cuenta \"") + b.line.bank_account.trimmed() +
-                        F("\" no da un IBAN valido (") + r.error + F(")");
+                        F("\" no da un IBAN válido (") + r.error + F(")");
     const core::Amount a = b.line.amount.Rounded(2);
     if (a.IsNegative() || a.IsZero() || a > max)
-      f.problems << LineLabel(b.line) + F(": importe no valido (") + Decimal2(b.line.amount) + F(")");
+      f.problems << LineLabel(b.line) + F(": importe no válido (") + Decimal2(b.line.amount) + F(")");
     if (SepaText(b.line.name, 70).isEmpty()) f.problems << LineLabel(b.line) + F(": sin nombre");
   }
   if (!f.problems.isEmpty()) return f;

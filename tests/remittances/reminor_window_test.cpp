@@ -45,6 +45,14 @@ TEST_F(ReminorTest, KindProposesTheStandardAndOptionsRenameTheFile) {
 
   dialogs.ExpectMessage(ui::MessageKind::kInfo, "Remesa 15-REC").Title("Portapapeles");
   EXPECT_EQ(w.CopiarTitulo(), QString("Remesa 15-REC"));
+
+  // "Ruta": the chosen file replaces the path; cancelling keeps it.
+  dialogs.ExpectSaveFile("Buscar fichero normas", "/datos/banco/remesa.xml");
+  w.BuscarFichero();
+  EXPECT_EQ(w.path(), QDir::toNativeSeparators("/datos/banco/remesa.xml"));
+  dialogs.ExpectSaveFile("Buscar fichero normas", QString());
+  w.BuscarFichero();
+  EXPECT_EQ(w.path(), QDir::toNativeSeparators("/datos/banco/remesa.xml"));
 }
 
 TEST_F(ReminorTest, WritesAfterAskingToReplaceAnOldFile) {

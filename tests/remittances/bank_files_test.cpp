@@ -96,6 +96,22 @@ TEST_F(BankFiles, LineWithoutAccountOrChartRecord) {
   for (const QByteArray& rec : n32) EXPECT_EQ(rec.size(), 150);
 }
 
+TEST_F(BankFiles, AtMostFiveOptionalRecordsOfThreeConceptLines) {
+  AddLine(2, Line(1, 17, 1, D(10, 3, 2026), "A-7", 43000001, "CLIENTE UNO", "5", D(20, 3, 2026)));
+  for (int i = 1; i <= 20; ++i) AddConcept(1, 17, 1, QStringLiteral("Linea %1").arg(i).toUtf8().constData());
+  auto d = Load(1, 17);
+  ASSERT_TRUE(d);
+  const QList<QByteArray> r = Records(REMIN19(*d));
+  ASSERT_EQ(r.size(), 10);  // 51, 53, 56-80, 56-81 ... 56-85, 58, 59
+  EXPECT_EQ(At(r[2], 115, 154), QByteArray("Linea 1").leftJustified(40));
+  EXPECT_EQ(At(r[3], 1, 4), "5681");
+  EXPECT_EQ(At(r[3], 29, 68), QByteArray("Linea 2").leftJustified(40));
+  EXPECT_EQ(At(r[7], 1, 4), "5685");
+  EXPECT_EQ(At(r[7], 109, 148), QByteArray("Linea 16").leftJustified(40));
+  EXPECT_EQ(At(r[8], 105, 124), "00000000010000000008");  // 1 + 5 + 2
+  EXPECT_EQ(At(r[9], 105, 124), "00000000010000000010");  // 1 + 5 + 4
+}
+
 TEST_F(BankFiles, ChequesAndTransferKinds) {
   RemittanceLine l = Line(5, 4, 1, D(10, 3, 2026), "T-1", 40000099, "SIN FICHA", "-12.5", D(20, 3, 2026));
   AddLine(2, l);

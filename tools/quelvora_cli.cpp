@@ -68,6 +68,7 @@
 #include "journal/posting.h"
 #include "cli_facturas.h"
 #include "cli_iva.h"
+#include "cli_remesa_fichero.h"
 #include "storage/dbf.h"
 #include "storage/sync_scope.h"
 
@@ -136,6 +137,7 @@ QString UsageText(const QString& command = QString()) {
     lines += tolmo::cli::StatementUsage() + QLatin1Char('\n');
   if (command.isEmpty() || command == QLatin1String("remesa")) lines += QString::fromLatin1(tolmo::cli::kRemittanceUsage);
   if (command.isEmpty() || tolmo::cli::IsYearCommand(command)) lines += QString::fromLatin1(tolmo::cli::kYearUsage);
+  if (command.isEmpty() || command == QLatin1String("remesa")) lines += QString::fromLatin1(tolmo::cli::kRemittanceFileUsage);
   if (lines.isEmpty()) return UsageText();
   QString text = QStringLiteral("Uso:\n") + lines;
   if (command.isEmpty()) text += QStringLiteral("  quelvora-cli --help\n");
@@ -437,6 +439,9 @@ int Run(const QStringList& args) {
       vat >= 0)
     return vat;
   if (const int r = tolmo::cli::RemittanceCommand(ws, company->program_folder, company->number, company->folder, rest);
+      r >= 0)
+    return r;
+  if (const int r = tolmo::cli::RemittanceFileCommand(ws, company->program_folder, company->number, company->folder, rest);
       r >= 0)
     return r;
 

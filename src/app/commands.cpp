@@ -23,6 +23,7 @@
 #include "journal/winempsini_window.h"
 #include "remittances/remcont_window.h"
 #include "remittances/remittance_listing_window.h"
+#include "remittances/reminor_window.h"
 #include "statements/balance_sheet_window.h"
 #include "statements/ledger_book_window.h"
 #include "statements/subaccount_ledger_window.h"
@@ -251,7 +252,8 @@ std::vector<MenuCommand> BuildTable() {
            [](Ventana1& main, const QString&) { remittances::REMLCON(main.session(), main.workspace(), &main); }),
       Item("Remesas", "Imprimir remesa", "REMIREM",
            [](Ventana1& main, const QString&) { remittances::REMIREM(main.session(), main.workspace(), &main); }),
-      Item("Remesas", "Grabar fichero normas", "REMINOR"),
+      Item("Remesas", "Grabar fichero normas", "REMINOR",
+           [](Ventana1& main, const QString&) { remittances::REMINOR(main.session(), main.workspace(), &main); }),
       // Utilidades
       Item("Utilidades", "Regenerar ficheros", "W_REGFIC",
            [](Ventana1& main, const QString&) {

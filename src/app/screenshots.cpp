@@ -22,6 +22,7 @@
 #include "journal/journal_screenshots_window.h"
 #include "journal/year_end_screenshots_window.h"
 #include "remittances/remittance_posting_screenshots.h"
+#include "remittances/bank_file_screenshots.h"
 #include "reports/screenshots.h"
 #include "statements/result_screenshots.h"
 #include "statements/statement_screenshots.h"
@@ -206,6 +207,7 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
   for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
   for (const QString& f : invoicing::SaveVatScreenshots(folder)) std::printf("%s\n", qPrintable(f));
   for (const QString& f : remittances::SaveRemittancePostingScreenshots(folder)) std::printf("%s\n", qPrintable(f));
+  for (const QString& f : remittances::SaveBankFileScreenshots(folder)) std::printf("%s\n", qPrintable(f));
 
   VerDatosProg about(main.session(), QString::fromUtf8(core::kProgramId),
                      QStringLiteral("Libreria no soportada"), QString(), &main);

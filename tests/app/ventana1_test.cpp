@@ -131,7 +131,7 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
                                    "ASICIE", "EMPAPE", "EMPSINI", "BALSIT", "BALPYG", "RESVENTA",
                                    "RECDAT", "COBREP", "COBLFEC", "PAGLFEC", "IVALRES", "RECLDEC", "FACLIVA",
                                    "RECLIVA", "RECLRET", "FACLFEC", "FACLPEN", "RECLFEC", "RECLPEN", "FACLVTO",
-                                   "RECLVTO", "REMCONT", "REMLCTA", "REMLCON", "REMIREM"}
+                                   "RECLVTO", "REMCONT", "REMLCTA", "REMLCON", "REMIREM", "REMINOR"}
                            .contains(c.function);
     QAction* action = w.MenuAction(c.menu, c.caption);
     ASSERT_NE(action, nullptr) << c.caption.toStdString();

@@ -1,0 +1,113 @@
+#include "remittances/bank_file_screenshots.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "core/regeneration.h"
+#include "core/session.h"
+#include "core/workspace.h"
+#include "remittances/reminor_window.h"
+#include "remittances/remittance_picker.h"
+#include "reports/screenshots.h"
+
+namespace tolmo::remittances {
+namespace {
+
+QString F(const char* s) { return QString::fromUtf8(s); }
+
+struct SampleLine {
+  int kind, number, line;
+  const char* reference;
+  int64_t account;
+  const char* name;
+  const char* bank_account;
+  const char* amount;
+  int due_day;
+};
+
+bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
+  const QString company = QDir(program).filePath(F("TOLMO001"));
+  QDir().mkpath(company);
+  core::RegenerationContext c;
+  c.workspace = &ws;
+  c.program_folder = program;
+  c.company_folder = company;
+  for (const char* t : {"EMPRESA", "CUENTAS", "FAC92", "REMESA", "REMLIN"})
+    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return false;
+  if (core::Table* e = ws.ABRIRDBF(F("EMPRESA"), QString(), F("EMPRESA"), F("shared"), program); e && e->Append()) {
+    e->SetNumber(F("NEMP"), 1);
+    e->SetText(F("EMP"), F("Ferreteria Ejemplo S.L."));
+    e->SetText(F("CIF"), F("B12345674"));
+    e->SetNumber(F("EJERCICIO"), 2026);
+    e->SetText(F("RUTA"), F("TOLMO001"));
+    (void)e->Commit();
+    e->Unlock();
+  }
+  if (core::Table* t = ws.ABRIRDBF(F("CUENTAS"), QString(), F("CUENTAS"), F("shared"), company); t && t->Append()) {
+    t->SetNumber(F("CODCTA"), 57200001);
+    t->SetText(F("NOMCTA"), F("Banco de la empresa"));
+    t->SetText(F("BANCTA"), F("2100-0418-45-0200051332"));
+    (void)t->Commit();
+    t->Unlock();
+  }
+  ws.CLOSETABLES();
+  session.SetProgramFolder(program, QDir(program).filePath(F("quelvora.ini")));
+  core::CompanyYear year;
+  year.number = 1;
+  year.name = F("Ferreteria Ejemplo S.L.");
+  year.year = 2026;
+  year.folder = F("TOLMO001");
+  session.SelectCompany(year);
+  ws.SetCompanyFolder(session.RUTAEMPRESA);
+
+  const SampleLine lines[] = {
+      {1, 7, 1, "A-1201", 43000001, "Construcciones Lopez S.A.", "0049-1500-06-1234567890", "1250.00", 5},
+      {1, 7, 2, "A-1207", 43000002, "Reformas Garcia", "2085-0103-92-0300731702", "348.50", 10},
+      {1, 7, 3, "A-1215", 43000015, "Talleres Ruiz S.L.", "2100-0418-45-0200051332", "2904.00", 15},
+      {6, 2, 1, "F-880", 40000001, "Suministros Norte S.A.", "0182-2370-49-0201514455", "992.20", 20},
+  };
+  core::Table* t = ws.ABRIRDBF(F("REMESA"), QString(), F("REMESA"), F("shared"), company);
+  if (t == nullptr) return false;
+  for (const SampleLine& s : lines) {
+    if (!t->Append()) return false;
+    t->SetNumber(F("SERIE"), s.kind);
+    t->SetNumber(F("NREM"), s.number);
+    t->SetNumber(F("LREM"), s.line);
+    t->SetDate(F("FREM"), QDate(2026, 3, 1));
+    t->SetNumber(F("CODBAN"), 57200001);
+    t->SetNumber(F("TRANOMI"), 1);
+    t->SetText(F("NFRA"), F(s.reference));
+    t->SetNumber(F("CODCTA"), s.account);
+    t->SetText(F("NOMCTA"), F(s.name));
+    t->SetText(F("BANCTA"), F(s.bank_account));
+    t->SetDate(F("FVTO"), QDate(2026, 3, s.due_day));
+    t->SetNumber(F("IMPORTE"), *core::Amount::Parse(s.amount));
+    (void)t->Commit();
+    t->Unlock();
+  }
+  ws.CLOSETABLES();
+  return true;
+}
+
+}  // namespace
+
+QStringList SaveBankFileScreenshots(const QString& folder) {
+  QStringList written;
+  QTemporaryDir dir(QDir(QDir::tempPath()).filePath(F("quelvora-remesas-XXXXXX")));
+  if (!dir.isValid()) return written;
+  const QString program = QDir::toNativeSeparators(dir.path());
+  core::Session session;
+  core::Workspace ws;
+  if (!BuildSample(session, ws, program)) return written;
+  {
+    WinReminor window(session, ws);
+    window.picker()->Select(1, 7);
+    window.SetFormat(BankFileFormat::kSepa);
+    const QString path = QDir(folder).filePath(F("W_Imp1_REMINOR.png"));
+    if (reports::SaveWidgetPng(window, path)) written << path;
+  }
+  ws.CLOSETABLES();
+  return written;
+}
+
+}  // namespace tolmo::remittances

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <map>
 
 #include "core/company_registry.h"
@@ -126,22 +127,23 @@ bool Fail(QString* error, const QString& text) {
   return false;
 }
 
-// The remittance copied to FIN and read back in `order`.
+// The remittance copied to the work table FIN and read back in `order`. FIN
+// lives in a folder of this run's own, so two copies writing bank files of
+// the same company at once never read each other's lines.
 bool ReadWorkTable(core::Workspace& ws, const QString& folder, int kind, int number, BankFileOrder order,
                    std::vector<RemittanceLine>* lines, QString* error) {
   ws.Close(kFin);
-  const QString dbf = QDir(folder).filePath(F("FIN.DBF"));
-  const QString cdx = QDir(folder).filePath(F("FIN.CDX"));
-  QFile::remove(cdx);
-  if (QFile::exists(dbf) && !QFile::remove(dbf))
-    return Fail(error, F("No se puede borrar el fichero de trabajo ") + dbf);
+  QTemporaryDir work;
+  if (!work.isValid()) return Fail(error, F("No se puede crear la carpeta de trabajo: ") + work.errorString());
+  const QString dbf = QDir(work.path()).filePath(F("FIN.DBF"));
+  const QString cdx = QDir(work.path()).filePath(F("FIN.CDX"));
   core::Table* rem = OpenRemittances(ws, folder);
   if (rem == nullptr) return Fail(error, F("No se puede abrir el fichero de remesas: ") + ws.last_error());
   const bool copied = rem->CopyTo(dbf, [kind, number](const core::Table& t) {
     return t.Integer(F("SERIE")) == kind && t.Integer(F("NREM")) == number;
   });
   if (!copied) return Fail(error, F("No se puede crear el fichero de trabajo: ") + rem->last_error());
-  core::Table* fin = ws.ABRIRDBF(kFin, F("SIN_INDICE"), kFin, F("exclusive"), folder);
+  core::Table* fin = ws.ABRIRDBF(kFin, F("SIN_INDICE"), kFin, F("exclusive"), work.path());
   if (fin == nullptr) return Fail(error, F("No se puede abrir el fichero de trabajo: ") + ws.last_error());
   const storage::Status s =
       fin->cursor().CreateIndex(cdx.toStdString(), {{"ORDEN1", WorkTableExpression(order).toStdString()}});

@@ -128,6 +128,23 @@ RemittancePostingResult PostRemittance(core::Workspace& ws, const core::Session&
                                        Amount charges, int64_t charges_account) {
   RemittancePostingResult result;
   result.charges_account = charges_account == 0 ? kDefaultChargesAccount : charges_account;
+  // REMESA stays locked from reading the lines until their entry number is
+  // written: another copy posting the same remittance meanwhile waits and then
+  // finds the entry to replace instead of writing a second one.
+  accounts::SelectionKeeper keep(ws);
+  core::Table* t = OpenRemittances(ws);
+  if (t == nullptr) {
+    result.message = F("No se puede abrir el fichero REMESA");
+    return result;
+  }
+  if (!KeepTrying([&] { return t->LockTable(); })) {
+    result.message = TableBusy(F("REMESA"));
+    return result;
+  }
+  struct Unlocker {
+    core::Table* table;
+    ~Unlocker() { table->Unlock(); }
+  } unlock{t};
   const std::vector<RemittanceLine> lines = ReadRemittance(ws, kind, number);
   if (lines.empty()) {
     result.message = F("La remesa ") + RemittanceName(number, kind) + F(" no tiene lineas");
@@ -149,23 +166,15 @@ RemittancePostingResult PostRemittance(core::Workspace& ws, const core::Session&
   QStringList warnings;
   if (!r.message.isEmpty()) warnings << r.message;
 
-  // The entry number on every line of the remittance.
-  accounts::SelectionKeeper keep(ws);
-  core::Table* t = OpenRemittances(ws);
+  // The entry number on every line of the remittance, under the table lock.
   int missed = 0;
   for (const RemittanceLine& l : lines) {
     bool written = false;
-    if (t != nullptr) {
-      t->GoTo(l.recno);
-      if (!t->eof() && !t->deleted() && RemittanceKey(static_cast<int>(t->Integer(F("SERIE"))),
-                                                      static_cast<int>(t->Integer(F("NREM")))) ==
-                                            RemittanceKey(kind, number)) {
-        if (KeepTrying([&] { return t->LockRecord(); })) {
-          written = t->SetNumber(F("NASI"), r.number) && t->Commit();
-          t->Unlock();
-        }
-      }
-    }
+    t->GoTo(l.recno);
+    if (!t->eof() && !t->deleted() &&
+        RemittanceKey(static_cast<int>(t->Integer(F("SERIE"))), static_cast<int>(t->Integer(F("NREM")))) ==
+            RemittanceKey(kind, number))
+      written = t->SetNumber(F("NASI"), r.number) && t->Commit();
     if (!written) ++missed;
   }
   if (missed > 0)

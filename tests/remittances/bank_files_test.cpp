@@ -67,10 +67,8 @@ TEST_F(BankFiles, WorkTableHoldsTheRemittanceInTheChosenOrder) {
     for (const BankFileLine& l : d->lines) got.push_back(l.line.account);
     EXPECT_EQ(got, c.accounts) << static_cast<int>(c.order);
   }
-  // FIN stays after the run, with this remittance alone.
-  core::Table* fin = ws.ABRIRDBF("FIN", "SIN_INDICE", "FIN_T", "shared", Folder(2));
-  ASSERT_NE(fin, nullptr);
-  EXPECT_EQ(fin->RecordCount(), 2u);
+  // The work table is the run's own: nothing is left in the company folder.
+  EXPECT_FALSE(QFile::exists(QDir(Folder(2)).filePath("FIN.DBF")));
 }
 
 TEST_F(BankFiles, ChargeDateIsTheFirstLineInFileOrder) {

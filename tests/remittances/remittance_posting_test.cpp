@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QProcess>
 #include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "rempost_fixture.h"
 
@@ -130,6 +132,42 @@ TEST_F(RemittancePostingTest, FirstEntryOfAnEmptyJournalIsTwoAndEveryLineIsMarke
   EXPECT_EQ(Balance(2, 66430001), A("3.00"));
   EXPECT_EQ(Balance(2, 43000001), A("-161.00"));
   EXPECT_EQ(Balance(2, 43000002), A("-242.00"));
+}
+
+TEST_F(RemittancePostingTest, TwoCopiesPostingTheSameRemittanceWriteOneEntry) {
+  AddThreeInvoiceRemittance();
+  ws.CLOSETABLES();
+  // Both copies are let go at once through a pipe; each posts the remittance
+  // that has no entry yet as it found it.
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < 2; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(go[1]);
+      char c;
+      if (::read(go[0], &c, 1) != 0) _exit(3);
+      core::Workspace own;
+      own.SetCompanyFolder(session.RUTAEMPRESA);
+      const RemittancePostingResult r = PostRemittance(own, session, 1, 1, A("3.00"), 66430001);
+      _exit(r.ok ? 0 : 4);
+    }
+    children.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(EntryMarks(1, 1), (std::vector<int64_t>{2, 2, 2}));
+  EXPECT_EQ(Entry(2).size(), 5u);
+  EXPECT_TRUE(Entry(3).empty());
+  EXPECT_EQ(Balance(2, 57200001), A("400.00"));
+  EXPECT_EQ(Balance(2, 43000001), A("-161.00"));
 }
 
 TEST_F(RemittancePostingTest, RepostingAfterAnAmountChangeReplacesTheEntry) {

@@ -132,6 +132,23 @@ QString EmibusCopyLine(const EmibusRow& r) {
       .join(QLatin1Char('\t'));
 }
 
+std::vector<BrowseCompany> BrowseCompanies(core::Workspace& ws, const QString& program_folder, int company,
+                                           const QString& own_folder, int* start) {
+  std::vector<BrowseCompany> companies;
+  if (start != nullptr) *start = 0;
+  for (const core::RegistryEntry& e : core::ARUTAEMP(ws, program_folder, QString::fromLatin1(core::kKindQuelvora))) {
+    BrowseCompany c;
+    c.name = e.label;
+    c.folder = QDir::toNativeSeparators(QDir(program_folder).filePath(e.folder_name.trimmed()));
+    c.number = e.number.trimmed().toInt();
+    if (c.number == company && start != nullptr) *start = static_cast<int>(companies.size());
+    companies.push_back(c);
+  }
+  // No registry to list: the given company alone.
+  if (companies.empty()) companies.push_back(BrowseCompany{QString::number(company), own_folder, company});
+  return companies;
+}
+
 Winfacbus1::Winfacbus1(core::Workspace& workspace, const QString& program_folder, int company,
                        const QString& series, int64_t number, const QString& name, QWidget* parent)
     : QDialog(parent), workspace_(workspace), program_folder_(program_folder) {
@@ -146,21 +163,8 @@ Winfacbus1::Winfacbus1(core::Workspace& workspace, const QString& program_folder
   empresa_ = new QComboBox(this);
   empresa_->setObjectName(QStringLiteral("C_Empresa"));
   int start = 0;
-  for (const core::RegistryEntry& e :
-       core::ARUTAEMP(workspace_, program_folder, QString::fromLatin1(core::kKindQuelvora))) {
-    Company c;
-    c.name = e.label;
-    c.folder = QDir::toNativeSeparators(QDir(program_folder).filePath(e.folder_name.trimmed()));
-    c.number = e.number.trimmed().toInt();
-    if (c.number == company) start = static_cast<int>(companies_.size());
-    companies_.push_back(c);
-    empresa_->addItem(c.name);
-  }
-  if (companies_.empty()) {
-    // No registry to list: the session's company alone.
-    companies_.push_back(Company{QString::number(company), workspace_.company_folder(), company});
-    empresa_->addItem(companies_.back().name);
-  }
+  companies_ = BrowseCompanies(workspace_, program_folder, company, workspace_.company_folder(), &start);
+  for (const BrowseCompany& c : companies_) empresa_->addItem(c.name);
   empresa_->setCurrentIndex(start);
   top->addWidget(empresa_, 1);
   layout->addLayout(top);

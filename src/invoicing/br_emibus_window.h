@@ -60,6 +60,18 @@ int EmibusLocate(const std::vector<EmibusRow>& rows, int from, const QString& te
 // and pending, separated by tabs, the amounts with a decimal comma.
 QString EmibusCopyLine(const EmibusRow& row);
 
+// One company-year of the browses' company combo.
+struct BrowseCompany {
+  QString name;    // the registry's label
+  QString folder;  // its company folder
+  int number = 0;
+};
+// The companies of this program's registry under `program_folder`; when the
+// registry lists none, `company` alone in `own_folder`. `start` gets the
+// position of `company` (0 when it is not listed).
+std::vector<BrowseCompany> BrowseCompanies(core::Workspace& ws, const QString& program_folder, int company,
+                                           const QString& own_folder, int* start);
+
 // BR_EMIBUS's answer.
 struct EmibusChoice {
   uint32_t recno = 0;  // 0: nothing chosen
@@ -95,11 +107,7 @@ class Winfacbus1 : public QDialog {
 
   core::Workspace& workspace_;
   QString program_folder_;
-  struct Company {
-    QString name, folder;
-    int number = 0;
-  };
-  std::vector<Company> companies_;
+  std::vector<BrowseCompany> companies_;
   int order_ = 2;
   std::vector<EmibusRow> rows_;
   EmibusChoice choice_;

@@ -132,21 +132,35 @@ QString EmibusCopyLine(const EmibusRow& r) {
       .join(QLatin1Char('\t'));
 }
 
-std::vector<BrowseCompany> BrowseCompanies(core::Workspace& ws, const QString& program_folder, int company,
-                                           const QString& own_folder, int* start) {
-  std::vector<BrowseCompany> companies;
-  if (start != nullptr) *start = 0;
+BrowseCompanyCombo::BrowseCompanyCombo(core::Workspace& ws, const QString& program_folder, int company,
+                                       QWidget* parent)
+    : QComboBox(parent) {
+  setObjectName(QStringLiteral("C_Empresa"));
+  const QString own = QDir::cleanPath(ws.company_folder());
+  int start = 0;
   for (const core::RegistryEntry& e : core::ARUTAEMP(ws, program_folder, QString::fromLatin1(core::kKindQuelvora))) {
     BrowseCompany c;
     c.name = e.label;
     c.folder = QDir::toNativeSeparators(QDir(program_folder).filePath(e.folder_name.trimmed()));
     c.number = e.number.trimmed().toInt();
-    if (c.number == company && start != nullptr) *start = static_cast<int>(companies.size());
-    companies.push_back(c);
+    if (company != 0 ? c.number == company : QDir::cleanPath(c.folder) == own)
+      start = static_cast<int>(companies_.size());
+    companies_.push_back(c);
   }
-  // No registry to list: the given company alone.
-  if (companies.empty()) companies.push_back(BrowseCompany{QString::number(company), own_folder, company});
-  return companies;
+  if (companies_.empty())
+    companies_.push_back(BrowseCompany{QString::number(company), ws.company_folder(), company});
+  for (const BrowseCompany& c : companies_) addItem(c.name);
+  setCurrentIndex(start);
+}
+
+QString BrowseCompanyCombo::folder() const {
+  const int i = currentIndex();
+  return i >= 0 && i < static_cast<int>(companies_.size()) ? companies_[i].folder : QString();
+}
+
+int BrowseCompanyCombo::number() const {
+  const int i = currentIndex();
+  return i >= 0 && i < static_cast<int>(companies_.size()) ? companies_[i].number : 0;
 }
 
 Winfacbus1::Winfacbus1(core::Workspace& workspace, const QString& program_folder, int company,
@@ -160,12 +174,7 @@ Winfacbus1::Winfacbus1(core::Workspace& workspace, const QString& program_folder
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(QStringLiteral("Empresa:"), this));
-  empresa_ = new QComboBox(this);
-  empresa_->setObjectName(QStringLiteral("C_Empresa"));
-  int start = 0;
-  companies_ = BrowseCompanies(workspace_, program_folder, company, workspace_.company_folder(), &start);
-  for (const BrowseCompany& c : companies_) empresa_->addItem(c.name);
-  empresa_->setCurrentIndex(start);
+  empresa_ = new BrowseCompanyCombo(workspace_, program_folder, company, this);
   top->addWidget(empresa_, 1);
   layout->addLayout(top);
 
@@ -243,15 +252,10 @@ Winfacbus1::Winfacbus1(core::Workspace& workspace, const QString& program_folder
   busnom_->setFocus();
 }
 
-QString Winfacbus1::CurrentFolder() const {
-  const int i = empresa_->currentIndex();
-  return i >= 0 && i < static_cast<int>(companies_.size()) ? companies_[i].folder : QString();
-}
-
 int Winfacbus1::current_row() const { return grid_->currentRow(); }
 
 void Winfacbus1::Reload(uint32_t keep_recno) {
-  rows_ = EmibusRows(workspace_, CurrentFolder(), order_);
+  rows_ = EmibusRows(workspace_, empresa_->folder(), order_);
   Fill();
   int row = 0;
   for (size_t i = 0; i < rows_.size(); ++i)
@@ -311,10 +315,7 @@ void Winfacbus1::CompanyChanged(int) { Reload(0); }
 
 void Winfacbus1::ChooseRow(int row) {
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-  const int i = empresa_->currentIndex();
-  choice_.recno = rows_[row].recno;
-  choice_.folder = CurrentFolder();
-  choice_.company = i >= 0 && i < static_cast<int>(companies_.size()) ? companies_[i].number : 0;
+  choice_ = EmibusChoice{rows_[row].recno, empresa_->folder(), empresa_->number()};
   accept();
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDate>
+#include <QComboBox>
 #include <QDialog>
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,6 @@
 #include "core/field_values.h"
 #include "core/workspace.h"
 
-class QComboBox;
 class QLineEdit;
 class QTableWidget;
 
@@ -66,11 +66,22 @@ struct BrowseCompany {
   QString folder;  // its company folder
   int number = 0;
 };
-// The companies of this program's registry under `program_folder`; when the
-// registry lists none, `company` alone in `own_folder`. `start` gets the
-// position of `company` (0 when it is not listed).
-std::vector<BrowseCompany> BrowseCompanies(core::Workspace& ws, const QString& program_folder, int company,
-                                           const QString& own_folder, int* start);
+
+// C_Empresa of the invoice browses: the company-years of this program's
+// registry under the program folder (the workspace's company alone when the
+// registry lists none), on `company`, or on the workspace's company folder
+// for 0.
+class BrowseCompanyCombo : public QComboBox {
+ public:
+  BrowseCompanyCombo(core::Workspace& ws, const QString& program_folder, int company, QWidget* parent);
+
+  // The chosen company's folder and number (empty and 0 for none).
+  QString folder() const;
+  int number() const;
+
+ private:
+  std::vector<BrowseCompany> companies_;
+};
 
 // BR_EMIBUS's answer.
 struct EmibusChoice {
@@ -103,15 +114,13 @@ class Winfacbus1 : public QDialog {
   void Reload(uint32_t keep_recno);
   void Fill();
   void SelectRow(int row);
-  QString CurrentFolder() const;
 
   core::Workspace& workspace_;
   QString program_folder_;
-  std::vector<BrowseCompany> companies_;
   int order_ = 2;
   std::vector<EmibusRow> rows_;
   EmibusChoice choice_;
-  QComboBox* empresa_ = nullptr;
+  BrowseCompanyCombo* empresa_ = nullptr;
   QLineEdit* busnom_ = nullptr;
   QTableWidget* grid_ = nullptr;
 };

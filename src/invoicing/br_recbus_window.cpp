@@ -1,7 +1,6 @@
 #include "invoicing/br_recbus_window.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,17 +55,7 @@ WinRecbus1::WinRecbus1(core::Workspace& workspace, const QString& program_folder
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(QStringLiteral("Empresa:"), this));
-  empresa_ = new QComboBox(this);
-  empresa_->setObjectName(QStringLiteral("C_Empresa"));
-  int start = 0;
-  companies_ = BrowseCompanies(workspace_, program_folder, company, workspace_.company_folder(), &start);
-  if (company == 0) {
-    for (size_t i = 0; i < companies_.size(); ++i)
-      if (QDir::cleanPath(companies_[i].folder) == QDir::cleanPath(workspace_.company_folder()))
-        start = static_cast<int>(i);
-  }
-  for (const BrowseCompany& c : companies_) empresa_->addItem(c.name);
-  empresa_->setCurrentIndex(start);
+  empresa_ = new BrowseCompanyCombo(workspace_, program_folder, company, this);
   top->addWidget(empresa_, 1);
   layout->addLayout(top);
 
@@ -98,7 +87,7 @@ WinRecbus1::WinRecbus1(core::Workspace& workspace, const QString& program_folder
 
   // The start is found in name order, the order the browse runs in.
   order_ = 2;
-  rows_ = RecRows(workspace_, CurrentFolder(), order_);
+  rows_ = RecRows(workspace_, empresa_->folder(), order_);
   FillRecGrid(grid_, rows_);
   SelectRow(RecbusStartRow(rows_, number, name, last));
 
@@ -121,15 +110,10 @@ WinRecbus1::WinRecbus1(core::Workspace& workspace, const QString& program_folder
   busnom_->setFocus();
 }
 
-QString WinRecbus1::CurrentFolder() const {
-  const int i = empresa_->currentIndex();
-  return i >= 0 && i < static_cast<int>(companies_.size()) ? companies_[i].folder : QString();
-}
-
 int WinRecbus1::current_row() const { return grid_->currentRow(); }
 
 void WinRecbus1::Reload(uint32_t keep_recno) {
-  rows_ = RecRows(workspace_, CurrentFolder(), order_);
+  rows_ = RecRows(workspace_, empresa_->folder(), order_);
   FillRecGrid(grid_, rows_);
   int row = 0;
   for (size_t i = 0; i < rows_.size(); ++i)
@@ -172,10 +156,7 @@ void WinRecbus1::CompanyChanged(int) { Reload(0); }
 
 void WinRecbus1::ChooseRow(int row) {
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-  const int i = empresa_->currentIndex();
-  choice_.recno = rows_[row].recno;
-  choice_.folder = CurrentFolder();
-  choice_.company = i >= 0 && i < static_cast<int>(companies_.size()) ? companies_[i].number : 0;
+  choice_ = RecbusChoice{rows_[row].recno, empresa_->folder(), empresa_->number()};
   accept();
 }
 

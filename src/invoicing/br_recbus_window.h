@@ -16,7 +16,6 @@
 #include "invoicing/br_emibus_window.h"
 #include "invoicing/br_rec1_window.h"
 
-class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QTableWidget;
@@ -58,14 +57,12 @@ class WinRecbus1 : public QDialog {
  private:
   void Reload(uint32_t keep_recno);
   void SelectRow(int row);
-  QString CurrentFolder() const;
 
   core::Workspace& workspace_;
-  std::vector<BrowseCompany> companies_;
   int order_ = 2;
   std::vector<RecRow> rows_;
   RecbusChoice choice_;
-  QComboBox* empresa_ = nullptr;
+  BrowseCompanyCombo* empresa_ = nullptr;
   QLineEdit* busnom_ = nullptr;
   QRadioButton *by_name_ = nullptr, *by_reference_ = nullptr;
   QTableWidget* grid_ = nullptr;

@@ -163,6 +163,25 @@ int BrowseCompanyCombo::number() const {
   return i >= 0 && i < static_cast<int>(companies_.size()) ? companies_[i].number : 0;
 }
 
+void ConnectInvoiceBrowse(QDialog* browse, QComboBox* company, QLineEdit* search, QPushButton* locate,
+                          QPushButton* quit, QTableWidget* grid, const InvoiceBrowseActions& a) {
+  QObject::connect(company, &QComboBox::currentIndexChanged, browse, a.company_changed);
+  QObject::connect(search, &QLineEdit::textChanged, browse, a.search);
+  QObject::connect(locate, &QPushButton::clicked, browse, a.locate);
+  QObject::connect(quit, &QPushButton::clicked, browse, &QDialog::reject);
+  QObject::connect(grid, &QTableWidget::cellDoubleClicked, browse, [choose = a.choose](int r, int) { choose(r); });
+  QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, browse, [order = a.order](int section) {
+    if (section == 0) order(1);
+    if (section == 2) order(2);
+  });
+  QObject::connect(grid, &QWidget::customContextMenuRequested, browse, [browse, grid, a](const QPoint& at) {
+    QMenu menu(browse);
+    QObject::connect(menu.addAction(QStringLiteral("Copiar registro")), &QAction::triggered, browse, a.copy_row);
+    QObject::connect(menu.addAction(a.group_caption), &QAction::triggered, browse, a.copy_group);
+    menu.exec(grid->viewport()->mapToGlobal(at));
+  });
+}
+
 Winfacbus1::Winfacbus1(core::Workspace& workspace, const QString& program_folder, int company,
                        const QString& series, int64_t number, const QString& name, QWidget* parent)
     : QDialog(parent), workspace_(workspace), program_folder_(program_folder) {
@@ -233,22 +252,11 @@ Winfacbus1::Winfacbus1(core::Workspace& workspace, const QString& program_folder
     SelectRow(EmibusSeekRow(rows_, 2, s));
   }
 
-  connect(empresa_, &QComboBox::currentIndexChanged, this, [this](int i) { CompanyChanged(i); });
-  connect(busnom_, &QLineEdit::textChanged, this, [this](const QString& t) { Search(t); });
-  connect(localizar, &QPushButton::clicked, this, [this] { Locate(); });
-  connect(salir, &QPushButton::clicked, this, &QDialog::reject);
-  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { ChooseRow(r); });
-  connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-    if (section == 0) SetOrder(1);
-    if (section == 2) SetOrder(2);
-  });
-  connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    QMenu menu(this);
-    connect(menu.addAction(QStringLiteral("Copiar registro")), &QAction::triggered, this, [this] { CopyRow(); });
-    connect(menu.addAction(QStringLiteral("Copiar registros cliente")), &QAction::triggered, this,
-            [this] { CopyCustomerRows(); });
-    menu.exec(grid_->viewport()->mapToGlobal(at));
-  });
+  ConnectInvoiceBrowse(this, empresa_, busnom_, localizar, salir, grid_,
+                       {[this](int i) { CompanyChanged(i); }, [this](const QString& t) { Search(t); },
+                        [this] { Locate(); }, [this](int r) { ChooseRow(r); }, [this](int o) { SetOrder(o); },
+                        [this] { CopyRow(); }, [this] { CopyCustomerRows(); },
+                        QStringLiteral("Copiar registros cliente")});
   busnom_->setFocus();
 }
 

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/workspace.h"
 
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 
 namespace tolmo::invoicing {
@@ -82,6 +84,22 @@ class BrowseCompanyCombo : public QComboBox {
  private:
   std::vector<BrowseCompany> companies_;
 };
+
+// What the controls of an invoice browse run: the company combo, the search
+// box, "Localizar", "Salir", a double click on a row, a click on the number
+// (order 1) or name (order 2) heading, and the two copies of the context
+// menu ("Copiar registro" and `group_caption`).
+struct InvoiceBrowseActions {
+  std::function<void(int)> company_changed;
+  std::function<void(const QString&)> search;
+  std::function<void()> locate;
+  std::function<void(int row)> choose;
+  std::function<void(int order)> order;
+  std::function<void()> copy_row, copy_group;
+  QString group_caption;
+};
+void ConnectInvoiceBrowse(QDialog* browse, QComboBox* company, QLineEdit* search, QPushButton* locate,
+                          QPushButton* quit, QTableWidget* grid, const InvoiceBrowseActions& actions);
 
 // BR_EMIBUS's answer.
 struct EmibusChoice {

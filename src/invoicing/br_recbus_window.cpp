@@ -91,22 +91,11 @@ WinRecbus1::WinRecbus1(core::Workspace& workspace, const QString& program_folder
   FillRecGrid(grid_, rows_);
   SelectRow(RecbusStartRow(rows_, number, name, last));
 
-  connect(empresa_, &QComboBox::currentIndexChanged, this, [this](int i) { CompanyChanged(i); });
-  connect(busnom_, &QLineEdit::textChanged, this, [this](const QString& t) { Search(t); });
-  connect(localizar, &QPushButton::clicked, this, [this] { Locate(); });
-  connect(salir, &QPushButton::clicked, this, &QDialog::reject);
-  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { ChooseRow(r); });
-  connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-    if (section == 0) SetOrder(1);
-    if (section == 2) SetOrder(2);
-  });
-  connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    QMenu menu(this);
-    connect(menu.addAction(QStringLiteral("Copiar registro")), &QAction::triggered, this, [this] { CopyRow(); });
-    connect(menu.addAction(QStringLiteral("Copiar registros proveedor")), &QAction::triggered, this,
-            [this] { CopySupplierRows(); });
-    menu.exec(grid_->viewport()->mapToGlobal(at));
-  });
+  ConnectInvoiceBrowse(this, empresa_, busnom_, localizar, salir, grid_,
+                       {[this](int i) { CompanyChanged(i); }, [this](const QString& t) { Search(t); },
+                        [this] { Locate(); }, [this](int r) { ChooseRow(r); }, [this](int o) { SetOrder(o); },
+                        [this] { CopyRow(); }, [this] { CopySupplierRows(); },
+                        QStringLiteral("Copiar registros proveedor")});
   busnom_->setFocus();
 }
 

@@ -408,6 +408,28 @@ TEST_F(ReceivedWindowTest, AccountSearchStartsOnTheLastSupplier) {
   EXPECT_FALSE(Box<QPushButton>("Bt_BuscarCue")->isEnabled());
 }
 
+// Without an expense account nothing is posted and the dialog stays open.
+TEST_F(ReceivedWindowTest, PostingDialogRefusesAMissingAccount) {
+  Register(1, "SUMINISTROS NORTE", "S-1", "100");
+  window->LoadInvoice(1);
+  dialogs.ExpectQuestion(TextMatch::Exactly(QString::fromUtf8("¿Desea contabilizar la factura?")), true);
+  dialogs.ExpectMessage(MessageKind::kStop, "No se ha especificado la cuenta gasto\nProceso cancelado");
+  bool stayed = false;
+  WhenShown("WinRec2Con", [&stayed](QWidget* modal) {
+    auto* expense = modal->findChild<QLineEdit*>("T_Cuenta1");
+    expense->clear();
+    emit expense->editingFinished();
+    EXPECT_EQ(modal->findChild<QLabel*>("L_Nombre1")->text(), QString());
+    QTest::mouseClick(modal->findChild<QPushButton*>("Bt_Conta"), Qt::LeftButton);
+    stayed = modal->isVisible();
+    QTest::mouseClick(modal->findChild<QPushButton*>("Bt_Salir"), Qt::LeftButton);
+  });
+  window->PostOrShow();
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(LoadReceivedInvoice(ws, QString(), 1)->entry, 0);
+  EXPECT_EQ(Box<QPushButton>("Bt_Asiento")->text(), QString("Contabilizar"));
+}
+
 TEST_F(ReceivedWindowTest, RecbusStartPositions) {
   std::vector<RecRow> rows(4);  // name order
   const std::pair<int64_t, const char*> data[] = {{1, "ALFA S.L."}, {2, "MEDIO S.A."}, {4, "MEDIO S.A."}, {3, "ZETA"}};

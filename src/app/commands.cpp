@@ -7,6 +7,7 @@
 #include "app/verdatosprog_window.h"
 #include "core/program_info.h"
 #include "core/session.h"
+#include "invoicing/cobagr_window.h"
 #include "invoicing/cobrep_window.h"
 #include "invoicing/coblfec_window.h"
 #include "invoicing/forecast_window.h"
@@ -165,7 +166,8 @@ std::vector<MenuCommand> BuildTable() {
            }),
       WithHandler(SubItem("Emitidas", "Cobros de Facturas", "Repasar Cobros", "COBREP", QStringLiteral("COBROS")),
                   Review),
-      SubItem("Emitidas", "Cobros de Facturas", "Agrupar Saldos Pendientes", "COBAGR"),
+      WithHandler(SubItem("Emitidas", "Cobros de Facturas", "Agrupar Saldos Pendientes", "COBAGR"),
+                  [](Ventana1& main, const QString&) { invoicing::COBAGR(main.session(), main.workspace(), &main); }),
       WithHandler(SubItem("Emitidas", "Cobros de Facturas", "Listado de Cobros", "COBLFEC"),
                   [](Ventana1& main, const QString&) {
                     invoicing::COBLFEC(main.session(), main.workspace(), &main);
@@ -204,7 +206,8 @@ std::vector<MenuCommand> BuildTable() {
            }),
       WithHandler(SubItem("Recibidas", "Pagos de Facturas Recibidas", "Repasar Pagos", "COBREP", QStringLiteral("PAGOS")),
                   Review),
-      SubItem("Recibidas", "Pagos de Facturas Recibidas", "Agrupar Saldos Pendientes", "PAGAGR"),
+      WithHandler(SubItem("Recibidas", "Pagos de Facturas Recibidas", "Agrupar Saldos Pendientes", "PAGAGR"),
+                  [](Ventana1& main, const QString&) { invoicing::PAGAGR(main.session(), main.workspace(), &main); }),
       WithHandler(SubItem("Recibidas", "Pagos de Facturas Recibidas", "Listado de Pagos", "PAGLFEC"),
                   [](Ventana1& main, const QString&) {
                     invoicing::PAGLFEC(main.session(), main.workspace(), &main);

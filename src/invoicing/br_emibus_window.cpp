@@ -132,6 +132,56 @@ QString EmibusCopyLine(const EmibusRow& r) {
       .join(QLatin1Char('\t'));
 }
 
+BrowseCompanyCombo::BrowseCompanyCombo(core::Workspace& ws, const QString& program_folder, int company,
+                                       QWidget* parent)
+    : QComboBox(parent) {
+  setObjectName(QStringLiteral("C_Empresa"));
+  const QString own = QDir::cleanPath(ws.company_folder());
+  int start = 0;
+  for (const core::RegistryEntry& e : core::ARUTAEMP(ws, program_folder, QString::fromLatin1(core::kKindQuelvora))) {
+    BrowseCompany c;
+    c.name = e.label;
+    c.folder = QDir::toNativeSeparators(QDir(program_folder).filePath(e.folder_name.trimmed()));
+    c.number = e.number.trimmed().toInt();
+    if (company != 0 ? c.number == company : QDir::cleanPath(c.folder) == own)
+      start = static_cast<int>(companies_.size());
+    companies_.push_back(c);
+  }
+  if (companies_.empty())
+    companies_.push_back(BrowseCompany{QString::number(company), ws.company_folder(), company});
+  for (const BrowseCompany& c : companies_) addItem(c.name);
+  setCurrentIndex(start);
+}
+
+QString BrowseCompanyCombo::folder() const {
+  const int i = currentIndex();
+  return i >= 0 && i < static_cast<int>(companies_.size()) ? companies_[i].folder : QString();
+}
+
+int BrowseCompanyCombo::number() const {
+  const int i = currentIndex();
+  return i >= 0 && i < static_cast<int>(companies_.size()) ? companies_[i].number : 0;
+}
+
+void ConnectInvoiceBrowse(QDialog* browse, QComboBox* company, QLineEdit* search, QPushButton* locate,
+                          QPushButton* quit, QTableWidget* grid, const InvoiceBrowseActions& a) {
+  QObject::connect(company, &QComboBox::currentIndexChanged, browse, a.company_changed);
+  QObject::connect(search, &QLineEdit::textChanged, browse, a.search);
+  QObject::connect(locate, &QPushButton::clicked, browse, a.locate);
+  QObject::connect(quit, &QPushButton::clicked, browse, &QDialog::reject);
+  QObject::connect(grid, &QTableWidget::cellDoubleClicked, browse, [choose = a.choose](int r, int) { choose(r); });
+  QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, browse, [order = a.order](int section) {
+    if (section == 0) order(1);
+    if (section == 2) order(2);
+  });
+  QObject::connect(grid, &QWidget::customContextMenuRequested, browse, [browse, grid, a](const QPoint& at) {
+    QMenu menu(browse);
+    QObject::connect(menu.addAction(QStringLiteral("Copiar registro")), &QAction::triggered, browse, a.copy_row);
+    QObject::connect(menu.addAction(a.group_caption), &QAction::triggered, browse, a.copy_group);
+    menu.exec(grid->viewport()->mapToGlobal(at));
+  });
+}
+
 Winfacbus1::Winfacbus1(core::Workspace& workspace, const QString& program_folder, int company,
                        const QString& series, int64_t number, const QString& name, QWidget* parent)
     : QDialog(parent), workspace_(workspace), program_folder_(program_folder) {
@@ -143,25 +193,7 @@ Winfacbus1::Winfacbus1(core::Workspace& workspace, const QString& program_folder
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(QStringLiteral("Empresa:"), this));
-  empresa_ = new QComboBox(this);
-  empresa_->setObjectName(QStringLiteral("C_Empresa"));
-  int start = 0;
-  for (const core::RegistryEntry& e :
-       core::ARUTAEMP(workspace_, program_folder, QString::fromLatin1(core::kKindQuelvora))) {
-    Company c;
-    c.name = e.label;
-    c.folder = QDir::toNativeSeparators(QDir(program_folder).filePath(e.folder_name.trimmed()));
-    c.number = e.number.trimmed().toInt();
-    if (c.number == company) start = static_cast<int>(companies_.size());
-    companies_.push_back(c);
-    empresa_->addItem(c.name);
-  }
-  if (companies_.empty()) {
-    // No registry to list: the session's company alone.
-    companies_.push_back(Company{QString::number(company), workspace_.company_folder(), company});
-    empresa_->addItem(companies_.back().name);
-  }
-  empresa_->setCurrentIndex(start);
+  empresa_ = new BrowseCompanyCombo(workspace_, program_folder, company, this);
   top->addWidget(empresa_, 1);
   layout->addLayout(top);
 
@@ -220,34 +252,18 @@ Winfacbus1::Winfacbus1(core::Workspace& workspace, const QString& program_folder
     SelectRow(EmibusSeekRow(rows_, 2, s));
   }
 
-  connect(empresa_, &QComboBox::currentIndexChanged, this, [this](int i) { CompanyChanged(i); });
-  connect(busnom_, &QLineEdit::textChanged, this, [this](const QString& t) { Search(t); });
-  connect(localizar, &QPushButton::clicked, this, [this] { Locate(); });
-  connect(salir, &QPushButton::clicked, this, &QDialog::reject);
-  connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { ChooseRow(r); });
-  connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-    if (section == 0) SetOrder(1);
-    if (section == 2) SetOrder(2);
-  });
-  connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    QMenu menu(this);
-    connect(menu.addAction(QStringLiteral("Copiar registro")), &QAction::triggered, this, [this] { CopyRow(); });
-    connect(menu.addAction(QStringLiteral("Copiar registros cliente")), &QAction::triggered, this,
-            [this] { CopyCustomerRows(); });
-    menu.exec(grid_->viewport()->mapToGlobal(at));
-  });
+  ConnectInvoiceBrowse(this, empresa_, busnom_, localizar, salir, grid_,
+                       {[this](int i) { CompanyChanged(i); }, [this](const QString& t) { Search(t); },
+                        [this] { Locate(); }, [this](int r) { ChooseRow(r); }, [this](int o) { SetOrder(o); },
+                        [this] { CopyRow(); }, [this] { CopyCustomerRows(); },
+                        QStringLiteral("Copiar registros cliente")});
   busnom_->setFocus();
-}
-
-QString Winfacbus1::CurrentFolder() const {
-  const int i = empresa_->currentIndex();
-  return i >= 0 && i < static_cast<int>(companies_.size()) ? companies_[i].folder : QString();
 }
 
 int Winfacbus1::current_row() const { return grid_->currentRow(); }
 
 void Winfacbus1::Reload(uint32_t keep_recno) {
-  rows_ = EmibusRows(workspace_, CurrentFolder(), order_);
+  rows_ = EmibusRows(workspace_, empresa_->folder(), order_);
   Fill();
   int row = 0;
   for (size_t i = 0; i < rows_.size(); ++i)
@@ -307,10 +323,7 @@ void Winfacbus1::CompanyChanged(int) { Reload(0); }
 
 void Winfacbus1::ChooseRow(int row) {
   if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-  const int i = empresa_->currentIndex();
-  choice_.recno = rows_[row].recno;
-  choice_.folder = CurrentFolder();
-  choice_.company = i >= 0 && i < static_cast<int>(companies_.size()) ? companies_[i].number : 0;
+  choice_ = EmibusChoice{rows_[row].recno, empresa_->folder(), empresa_->number()};
   accept();
 }
 

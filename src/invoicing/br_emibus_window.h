@@ -7,16 +7,18 @@
 #pragma once
 
 #include <QDate>
+#include <QComboBox>
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "core/field_values.h"
 #include "core/workspace.h"
 
-class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 
 namespace tolmo::invoicing {
@@ -60,6 +62,45 @@ int EmibusLocate(const std::vector<EmibusRow>& rows, int from, const QString& te
 // and pending, separated by tabs, the amounts with a decimal comma.
 QString EmibusCopyLine(const EmibusRow& row);
 
+// One company-year of the browses' company combo.
+struct BrowseCompany {
+  QString name;    // the registry's label
+  QString folder;  // its company folder
+  int number = 0;
+};
+
+// C_Empresa of the invoice browses: the company-years of this program's
+// registry under the program folder (the workspace's company alone when the
+// registry lists none), on `company`, or on the workspace's company folder
+// for 0.
+class BrowseCompanyCombo : public QComboBox {
+ public:
+  BrowseCompanyCombo(core::Workspace& ws, const QString& program_folder, int company, QWidget* parent);
+
+  // The chosen company's folder and number (empty and 0 for none).
+  QString folder() const;
+  int number() const;
+
+ private:
+  std::vector<BrowseCompany> companies_;
+};
+
+// What the controls of an invoice browse run: the company combo, the search
+// box, "Localizar", "Salir", a double click on a row, a click on the number
+// (order 1) or name (order 2) heading, and the two copies of the context
+// menu ("Copiar registro" and `group_caption`).
+struct InvoiceBrowseActions {
+  std::function<void(int)> company_changed;
+  std::function<void(const QString&)> search;
+  std::function<void()> locate;
+  std::function<void(int row)> choose;
+  std::function<void(int order)> order;
+  std::function<void()> copy_row, copy_group;
+  QString group_caption;
+};
+void ConnectInvoiceBrowse(QDialog* browse, QComboBox* company, QLineEdit* search, QPushButton* locate,
+                          QPushButton* quit, QTableWidget* grid, const InvoiceBrowseActions& actions);
+
 // BR_EMIBUS's answer.
 struct EmibusChoice {
   uint32_t recno = 0;  // 0: nothing chosen
@@ -91,19 +132,13 @@ class Winfacbus1 : public QDialog {
   void Reload(uint32_t keep_recno);
   void Fill();
   void SelectRow(int row);
-  QString CurrentFolder() const;
 
   core::Workspace& workspace_;
   QString program_folder_;
-  struct Company {
-    QString name, folder;
-    int number = 0;
-  };
-  std::vector<Company> companies_;
   int order_ = 2;
   std::vector<EmibusRow> rows_;
   EmibusChoice choice_;
-  QComboBox* empresa_ = nullptr;
+  BrowseCompanyCombo* empresa_ = nullptr;
   QLineEdit* busnom_ = nullptr;
   QTableWidget* grid_ = nullptr;
 };

@@ -1,9 +1,13 @@
 #include "invoicing/br_rec1_window.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -26,8 +30,10 @@ QString SortName(const RecRow& r) { return r.supplier.toUpper() + r.date.toStrin
 std::vector<RecRow> RecRows(core::Workspace& ws, const QString& folder, int order) {
   std::vector<RecRow> rows;
   accounts::SelectionKeeper keep(ws);
-  core::Table* t = ws.ABRIRDBF(QStringLiteral("FACREB"), QString(), QStringLiteral("FACREB"), QStringLiteral("shared"),
-                               folder, 1);
+  const bool own = folder.isEmpty() || QDir::cleanPath(folder) == QDir::cleanPath(ws.company_folder());
+  const QString alias = own ? QStringLiteral("FACREB") : QStringLiteral("FACREB_O");
+  core::Table* t = ws.ABRIRDBF(QStringLiteral("FACREB"), QString(), alias, QStringLiteral("shared"),
+                               folder.isEmpty() ? ws.company_folder() : folder, 1);
   if (t == nullptr) return rows;
   accounts::PositionKeeper position(*t);
   for (t->GoTop(); !t->eof(); t->Skip(1)) {
@@ -70,6 +76,73 @@ int RecLocate(const std::vector<RecRow>& rows, int from, const QString& text, bo
   return -1;
 }
 
+QString RecCopyLine(const RecRow& r) {
+  const auto comma = [](core::Amount a) {
+    return QString::fromStdString(a.ToString(2)).replace(QLatin1Char('.'), QLatin1Char(','));
+  };
+  return QStringList{QString::number(r.registration), QString::number(r.account), r.supplier.trimmed(),
+                     r.date.toString(QStringLiteral("dd-MM-yyyy")), r.reference.trimmed(), comma(r.total),
+                     comma(r.pending)}
+      .join(QLatin1Char('\t'));
+}
+
+QString RecSupplierLines(const std::vector<RecRow>& rows, int row) {
+  if (row < 0 || row >= static_cast<int>(rows.size())) return QString();
+  const int64_t account = rows[row].account;
+  int first = row, last = row;
+  while (first > 0 && rows[first - 1].account == account) --first;
+  while (last + 1 < static_cast<int>(rows.size()) && rows[last + 1].account == account) ++last;
+  QString text;
+  for (int i = first; i <= last; ++i) text += RecCopyLine(rows[i]) + QStringLiteral("\r\n");
+  return text;
+}
+
+void CopyRecRows(const std::vector<RecRow>& rows, int row, bool whole_supplier) {
+  if (row < 0 || row >= static_cast<int>(rows.size())) return;
+  QString text;
+  if (whole_supplier) {
+    ui::WaitMessage wait(QStringLiteral("Copiando datos al portapapeles"));
+    text = RecSupplierLines(rows, row);
+  } else {
+    text = RecCopyLine(rows[row]);
+  }
+  QApplication::clipboard()->setText(text);
+  ui::MsgInfo(QStringLiteral("El texto se ha copiado al portapapeles"));
+}
+
+QTableWidget* MakeRecGrid(QWidget* parent, const QString& name, const QString& first_heading) {
+  auto* grid = new QTableWidget(0, 7, parent);
+  grid->setObjectName(name);
+  grid->setHorizontalHeaderLabels({first_heading, QStringLiteral("Fecha"), QStringLiteral("Nombre"),
+                                   QStringLiteral("Factura"), QStringLiteral("Importe"), QStringLiteral("Pendiente"),
+                                   QStringLiteral("Asiento")});
+  const int widths[] = {55, 80, 175, 70, 100, 100, 75};
+  for (int c = 0; c < 7; ++c) grid->setColumnWidth(c, widths[c]);
+  grid->verticalHeader()->setVisible(false);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  return grid;
+}
+
+void FillRecGrid(QTableWidget* grid, const std::vector<RecRow>& rows) {
+  grid->setRowCount(static_cast<int>(rows.size()));
+  const QColor pending(255, 200, 200);
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    const RecRow& r = rows[i];
+    const QStringList cells{QString::number(r.registration), r.date.toString(QStringLiteral("dd-MM-yyyy")), r.supplier,
+                            r.reference, reports::MIL(r.total, 16, 2).trimmed(), reports::MIL(r.pending, 16, 2).trimmed(),
+                            QString::number(r.entry)};
+    for (int c = 0; c < 7; ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      if (c == 0 || c >= 4) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (!r.pending.IsZero()) item->setBackground(pending);
+      grid->setItem(i, c, item);
+    }
+  }
+}
+
 WinBRrec1::WinBRrec1(core::Workspace& workspace, const QString& folder, int64_t registration, QWidget* parent)
     : QDialog(parent), workspace_(workspace), folder_(folder) {
   setObjectName(QStringLiteral("WinBRrec1"));
@@ -77,17 +150,7 @@ WinBRrec1::WinBRrec1(core::Workspace& workspace, const QString& folder, int64_t 
   setFixedSize(700, 470);
   ui::SetBackground(this, ui::MICOLOR(QStringLiteral("VERDECLARO")));
   auto* layout = new QVBoxLayout(this);
-  grid_ = new QTableWidget(0, 7, this);
-  grid_->setObjectName(QStringLiteral("br_rec1"));
-  grid_->setHorizontalHeaderLabels({QStringLiteral("Registro"), QStringLiteral("Fecha"), QStringLiteral("Nombre"),
-                                    QStringLiteral("Factura"), QStringLiteral("Importe"), QStringLiteral("Pendiente"),
-                                    QStringLiteral("Asiento")});
-  const int widths[] = {55, 80, 175, 70, 100, 100, 75};
-  for (int c = 0; c < 7; ++c) grid_->setColumnWidth(c, widths[c]);
-  grid_->verticalHeader()->setVisible(false);
-  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_ = MakeRecGrid(this, QStringLiteral("br_rec1"), QStringLiteral("Registro"));
   layout->addWidget(grid_, 1);
   auto* bottom = new QHBoxLayout;
   buscar_ = new QLineEdit(this);
@@ -95,6 +158,8 @@ WinBRrec1::WinBRrec1(core::Workspace& workspace, const QString& folder, int64_t 
   buscar_->setMaxLength(30);
   by_name_ = new QRadioButton(QStringLiteral("Nombre"), this);
   by_reference_ = new QRadioButton(QStringLiteral("Factura"), this);
+  by_name_->setObjectName(QStringLiteral("R_TipLoc1"));
+  by_reference_->setObjectName(QStringLiteral("R_TipLoc2"));
   by_name_->setChecked(true);
   auto* localizar = new QPushButton(QStringLiteral("Localizar"), this);
   localizar->setObjectName(QStringLiteral("Bt_Localizar"));
@@ -114,6 +179,13 @@ WinBRrec1::WinBRrec1(core::Workspace& workspace, const QString& folder, int64_t 
     if (c == 0) SetOrder(1);
     if (c == 2) SetOrder(2);
   });
+  connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("Copiar registro")), &QAction::triggered, this, [this] { CopyRow(); });
+    connect(menu.addAction(QStringLiteral("Copiar registros proveedor")), &QAction::triggered, this,
+            [this] { CopySupplierRows(); });
+    menu.exec(grid_->viewport()->mapToGlobal(at));
+  });
   rows_ = RecRows(workspace_, folder_, order_);
   Fill();
   int start = static_cast<int>(rows_.size()) - 1;
@@ -124,22 +196,7 @@ WinBRrec1::WinBRrec1(core::Workspace& workspace, const QString& folder, int64_t 
 
 int WinBRrec1::current_row() const { return grid_->currentRow(); }
 
-void WinBRrec1::Fill() {
-  grid_->setRowCount(static_cast<int>(rows_.size()));
-  const QColor pending(255, 200, 200);
-  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-    const RecRow& r = rows_[i];
-    const QStringList cells{QString::number(r.registration), r.date.toString(QStringLiteral("dd-MM-yyyy")), r.supplier,
-                            r.reference, reports::MIL(r.total, 16, 2).trimmed(), reports::MIL(r.pending, 16, 2).trimmed(),
-                            QString::number(r.entry)};
-    for (int c = 0; c < 7; ++c) {
-      auto* item = new QTableWidgetItem(cells[c]);
-      if (c == 0 || c >= 4) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      if (!r.pending.IsZero()) item->setBackground(pending);
-      grid_->setItem(i, c, item);
-    }
-  }
-}
+void WinBRrec1::Fill() { FillRecGrid(grid_, rows_); }
 
 void WinBRrec1::SelectRow(int row) {
   if (row < 0 || row >= grid_->rowCount()) return;
@@ -179,6 +236,10 @@ void WinBRrec1::ChooseRow(int row) {
   chosen_ = rows_[row].registration;
   accept();
 }
+
+void WinBRrec1::CopyRow() { CopyRecRows(rows_, current_row(), false); }
+
+void WinBRrec1::CopySupplierRows() { CopyRecRows(rows_, current_row(), true); }
 
 int64_t BR_REC1(core::Workspace& workspace, const QString& folder, int64_t registration, QWidget* parent) {
   WinBRrec1 browse(workspace, folder, registration, parent);

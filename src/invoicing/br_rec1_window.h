@@ -33,7 +33,8 @@ struct RecRow {
 };
 
 // The invoices of FACREB in `folder` in the order of tag `order` (1:
-// registration number, 2: supplier name and date).
+// registration number, 2: supplier name and date). Another company's table
+// is read under its own alias, so the session's FACREB stays as it was.
 std::vector<RecRow> RecRows(core::Workspace& ws, const QString& folder, int order);
 // The row a soft seek of the search text lands on: a text that reads as a
 // number other than 0 is sought as a registration number in number order,
@@ -44,6 +45,22 @@ int RecSeekRow(const std::vector<RecRow>& rows, int order, const QString& text);
 // name (`by_reference` false) or supplier invoice number contains `text`,
 // case ignored; -1 when there is none.
 int RecLocate(const std::vector<RecRow>& rows, int from, const QString& text, bool by_reference);
+// The clipboard line of a row: registration number, account, supplier name,
+// date, supplier invoice number, total and pending, separated by tabs, the
+// amounts with a decimal comma.
+QString RecCopyLine(const RecRow& row);
+// The clipboard text of every invoice of the supplier of row `row` lying
+// next to it in `rows`, one line each ended by CR LF.
+QString RecSupplierLines(const std::vector<RecRow>& rows, int row);
+// "Copiar registro" / "Copiar registros proveedor" of the received-invoice
+// browses: puts the text on the clipboard and says so.
+void CopyRecRows(const std::vector<RecRow>& rows, int row, bool whole_supplier);
+
+// The grid of the received-invoice browses (headings of "Registro", or of
+// `first_heading`, "Fecha", "Nombre", ...), and its rows drawn: pending
+// invoices on a pink background.
+QTableWidget* MakeRecGrid(QWidget* parent, const QString& name, const QString& first_heading);
+void FillRecGrid(QTableWidget* grid, const std::vector<RecRow>& rows);
 
 class WinBRrec1 : public QDialog {
   Q_OBJECT
@@ -60,6 +77,8 @@ class WinBRrec1 : public QDialog {
   void Search(const QString& text);  // a change of T_BuscarNom
   void Locate();                     // "Localizar"
   void ChooseRow(int row);           // a double click
+  void CopyRow();                    // "Copiar registro"
+  void CopySupplierRows();           // "Copiar registros proveedor"
 
  private:
   void Fill();

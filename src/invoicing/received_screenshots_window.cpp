@@ -2,14 +2,18 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <tuple>
 
 #include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
 #include "invoicing/br_rec1_window.h"
+#include "invoicing/br_recbus_window.h"
+#include "invoicing/cobagr_window.h"
 #include "invoicing/cobrep_window.h"
 #include "invoicing/coblfec_window.h"
 #include "invoicing/received_invoices.h"
+#include "invoicing/winrec2con_window.h"
 #include "invoicing/winrecdat1_window.h"
 #include "reports/screenshots.h"
 
@@ -104,6 +108,24 @@ bool BuildSample(core::Session& session, core::Workspace& ws, const QString& pro
   d.PaymentWritten(p);
   (void)WriteReceivedPending(ws, company, 1, d.invoice().pending);
   (void)PostReceivedInvoice(ws, session, d, d.DefaultPostingAccounts(), d.invoice().date);
+  // Two pending issued invoices of one customer, for the grouping of
+  // collections.
+  if (core::Table* fac = ws.ABRIRDBF(QStringLiteral("FAC92"), QString(), QStringLiteral("FAC92"),
+                                     QStringLiteral("shared"), company, 1)) {
+    const std::tuple<int, int, const char*> issued[] = {{41, 18, "726"}, {57, 10, "302.5"}};
+    for (const auto& [number, day, total] : issued) {
+      if (!fac->Append()) return false;
+      fac->SetText(QStringLiteral("SERFAC"), QStringLiteral("A"));
+      fac->SetNumber(QStringLiteral("NFAC"), number);
+      fac->SetDate(QStringLiteral("FFAC"), QDate(2024, 12, day));
+      fac->SetNumber(QStringLiteral("CODCTA"), 43000007);
+      fac->SetText(QStringLiteral("CLIENTE"), QStringLiteral("Construcciones Rio S.A."));
+      fac->SetNumber(QStringLiteral("TFAC"), A(total));
+      fac->SetNumber(QStringLiteral("PEND"), A(total));
+      (void)fac->Commit();
+      fac->Unlock();
+    }
+  }
   // A payment whose invoice is gone, for the review to find.
   ReceivedInvoice gone = d.invoice();
   gone.registration = 9;
@@ -139,6 +161,26 @@ QStringList SaveReceivedScreenshots(const QString& folder) {
     Save(browse, folder, QStringLiteral("WinBRrec1.png"), &written);
     WImp1Settlements listing(session, ws, SettlementKind::kPayments);
     Save(listing, folder, QStringLiteral("W_Imp1_pagos.png"), &written);
+  }
+  {
+    WinRecbus1 browse(ws, program, 1, 0, QStringLiteral("Suministros"), true);
+    Save(browse, folder, QStringLiteral("Winfacbus1_recibidas.png"), &written);
+  }
+  {
+    WinRecDat1 window(session, ws);
+    window.LoadInvoice(2);
+    WinRec2Con posting(ws, program, window.draft(), nullptr);
+    Save(posting, folder, QStringLiteral("WinRec2Con.png"), &written);
+  }
+  for (SettlementKind kind : {SettlementKind::kPayments, SettlementKind::kCollections}) {
+    WinCobAgr grouping(session, ws, kind);
+    uint32_t next = kind == SettlementKind::kPayments ? 2 : 1;
+    grouping.SetBrowse([&](const GroupingBrowseStart&) { return EmibusChoice{next++, session.RUTAEMPRESA, 1}; });
+    grouping.AddRow();
+    grouping.AddRow();
+    Save(grouping, folder,
+         kind == SettlementKind::kPayments ? QStringLiteral("WinPagAgr.png") : QStringLiteral("WinCobAgr.png"),
+         &written);
   }
   ws.CLOSETABLES();
   {

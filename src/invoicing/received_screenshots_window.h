@@ -11,7 +11,10 @@
 namespace tolmo::invoicing {
 
 // Saves into `folder`: "WinRecDat1.png" (an intra-community invoice with its
-// due dates and payments), "WinRecDat1_edicion.png" (edit mode) and
+// due dates and payments), "WinRecDat1_edicion.png" (edit mode), the
+// browses "WinBRrec1.png" and "Winfacbus1_recibidas.png", the payment
+// listing window, the posting dialog "WinRec2Con.png", the groupings
+// "WinPagAgr.png" and "WinCobAgr.png" with two invoices each, and
 // "CobRep.png" (the review after a run that found a row without invoice).
 // Returns the paths written.
 QStringList SaveReceivedScreenshots(const QString& folder);

@@ -1,126 +1,24 @@
 #include "invoicing/winemi2con_window.h"
 
-#include <QDateEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-#include "accounts/account_master.h"
-#include "accounts/account_picker.h"
-#include "reports/amount_edit.h"
-#include "ui/colors.h"
-#include "ui/icons.h"
-
 namespace tolmo::invoicing {
-
-namespace {
-
-QString CodeText(int64_t code) { return code == 0 ? QString() : QString::number(code); }
-
-}  // namespace
 
 WinEmi2Con::WinEmi2Con(core::Workspace& workspace, const QString& program_folder,
                        const IssuedInvoiceDraft& draft, Post post, QWidget* parent)
-    : QDialog(parent), workspace_(workspace), post_(std::move(post)) {
-  setObjectName(QStringLiteral("WinEmi2Con"));
-  setWindowTitle(QStringLiteral("Contabilizar"));
-  setFixedSize(600, 320);
-  ui::SetBackground(this, ui::MICOLOR(QStringLiteral("VERDECLARO")));
-
-  auto* layout = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("Fecha asiento"), this));
-  fecha_ = new QDateEdit(this);
-  fecha_->setObjectName(QStringLiteral("D_FecAsi"));
-  fecha_->setDisplayFormat(QStringLiteral("dd-MM-yyyy"));
-  fecha_->setCalendarPopup(true);
-  fecha_->setDate(draft.invoice().date);
-  top->addWidget(fecha_);
-  top->addStretch(1);
-  layout->addLayout(top);
-
-  const auto rows = draft.PostingRows(draft.DefaultPostingAccounts());
-  auto* grid = new QGridLayout;
-  const reports::AmountMask mask = reports::AmountMask::Parse(QStringLiteral("9,999,999,999.99 "));
-  for (int i = 0; i < kRows; ++i) {
-    auto* amount = new reports::AmountEdit(this, mask);
-    amount->setObjectName(QStringLiteral("T_Importe%1").arg(i + 1));
-    amount->setValue(rows[i].amount);
-    amount->setEnabled(false);
-    amount->setFixedWidth(130);
-    auto* search = new QPushButton(rows[i].label, this);
-    search->setObjectName(QStringLiteral("Bt_Cuenta%1").arg(i + 1));
-    search->setIcon(ui::ButtonIcon(QStringLiteral("buscar"), program_folder));
-    search->setAutoDefault(false);
-    accounts_[i] = new QLineEdit(CodeText(rows[i].account), this);
-    accounts_[i]->setObjectName(QStringLiteral("T_Cuenta%1").arg(i + 1));
-    accounts_[i]->setMaxLength(8);
-    accounts_[i]->setFixedWidth(80);
-    names_[i] = new QLabel(this);
-    names_[i]->setObjectName(QStringLiteral("L_Nombre%1").arg(i + 1));
-    grid->addWidget(amount, i, 0);
-    grid->addWidget(search, i, 1);
-    grid->addWidget(accounts_[i], i, 2);
-    grid->addWidget(names_[i], i, 3);
-    connect(search, &QPushButton::clicked, this, [this, i] { SearchAccount(i); });
-    connect(accounts_[i], &QLineEdit::editingFinished, this, [this, i] { AccountLeft(i); });
-    AccountLeft(i);
-  }
-  grid->setColumnStretch(3, 1);
-  layout->addLayout(grid);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* conta = new QPushButton(QStringLiteral("Contabilizar"), this);
-  conta->setObjectName(QStringLiteral("Bt_Conta"));
-  auto* salir = new QPushButton(QStringLiteral("Salir"), this);
-  salir->setObjectName(QStringLiteral("Bt_Salir"));
-  salir->setIcon(ui::ButtonIcon(QStringLiteral("salir"), program_folder));
-  for (QPushButton* b : {conta, salir}) {
-    b->setAutoDefault(false);
-    buttons->addWidget(b);
-  }
-  layout->addLayout(buttons);
-  connect(conta, &QPushButton::clicked, this, [this] { Contabilizar(); });
-  connect(salir, &QPushButton::clicked, this, &QDialog::reject);
-}
+    : PostingAccountsDialog(workspace, program_folder, QStringLiteral("WinEmi2Con"), draft.invoice().date,
+                            draft.PostingRows(draft.DefaultPostingAccounts()), false, parent),
+      post_(std::move(post)) {}
 
 InvoicePostingAccounts WinEmi2Con::accounts() const {
-  const auto code = [this](int i) { return accounts::TypedCodeValue(accounts_[i]->text()); };
+  const auto c = codes();
   InvoicePostingAccounts a;
-  a.income = code(0);
-  for (int i = 0; i < 3; ++i) a.vat[i] = code(i + 1);
-  a.surcharge = code(4);
-  a.withholding = code(5);
-  a.collection = code(6);
+  a.income = c[0];
+  for (int i = 0; i < 3; ++i) a.vat[i] = c[i + 1];
+  a.surcharge = c[4];
+  a.withholding = c[5];
+  a.collection = c[6];
   return a;
 }
 
-QDate WinEmi2Con::date() const { return fecha_->date(); }
-
-void WinEmi2Con::AccountLeft(int row) {
-  QLineEdit* box = accounts_[row];
-  const QString normalised = accounts::PCODCTA3(box->text());
-  if (normalised != box->text()) box->setText(normalised.trimmed());
-  QString name;
-  if (accounts::TypedCodeValue(box->text()) != 0) {
-    name = accounts::CODIGOS_NOMCTA(workspace_, box->text());
-    if (name == QLatin1String(accounts::kUnknownAccountName)) name.clear();
-  }
-  names_[row]->setText(name);
-}
-
-void WinEmi2Con::SearchAccount(int row) {
-  if (accounts::BR_CUE1(workspace_, accounts_[row]->text(), this, accounts_[row]->objectName()))
-    AccountLeft(row);
-}
-
-void WinEmi2Con::Contabilizar() {
-  for (int i = 0; i < kRows; ++i) AccountLeft(i);
-  if (post_ && post_(date(), accounts())) accept();
-}
+bool WinEmi2Con::PostChosen() { return post_ && post_(date(), accounts()); }
 
 }  // namespace tolmo::invoicing

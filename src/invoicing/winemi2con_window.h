@@ -7,25 +7,19 @@
 // User-interface thread only.
 #pragma once
 
-#include <QDialog>
 #include <QDate>
-#include <array>
 #include <functional>
 
 #include "core/workspace.h"
 #include "invoicing/issued_invoice_draft.h"
-
-class QDateEdit;
-class QLabel;
-class QLineEdit;
+#include "invoicing/posting_accounts_window.h"
 
 namespace tolmo::invoicing {
 
-class WinEmi2Con : public QDialog {
+class WinEmi2Con : public PostingAccountsDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kRows = 7;
   // Posts with the chosen date and accounts; true when the dialog may close.
   using Post = std::function<bool(const QDate& date, const InvoicePostingAccounts& accounts)>;
 
@@ -33,19 +27,12 @@ class WinEmi2Con : public QDialog {
              const IssuedInvoiceDraft& draft, Post post, QWidget* parent = nullptr);
 
   InvoicePostingAccounts accounts() const;
-  QDate date() const;
-  // "Contabilizar".
-  void Contabilizar();
+
+ protected:
+  bool PostChosen() override;
 
  private:
-  void AccountLeft(int row);
-  void SearchAccount(int row);
-
-  core::Workspace& workspace_;
   Post post_;
-  QDateEdit* fecha_ = nullptr;
-  std::array<QLineEdit*, kRows> accounts_{};
-  std::array<QLabel*, kRows> names_{};
 };
 
 }  // namespace tolmo::invoicing

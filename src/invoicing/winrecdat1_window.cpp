@@ -16,11 +16,14 @@
 #include <QVBoxLayout>
 
 #include "accounts/account_master.h"
+#include "accounts/account_picker.h"
 #include "accounts/selection_keeper.h"
 #include "core/clock.h"
 #include "invoicing/br_rec1_window.h"
 #include "invoicing/invoice_terms.h"
 #include "invoicing/received_invoices.h"
+#include "invoicing/winrec2con_window.h"
+#include "journal/br_tolmoasi_window.h"
 #include "journal/posting.h"
 #include "reports/amount_edit.h"
 #include "reports/amount_format.h"
@@ -76,6 +79,9 @@ WinRecDat1::WinRecDat1(core::Session& session, core::Workspace& workspace, QWidg
   setWindowTitle(QStringLiteral("Facturas recibidas"));
   setFixedSize(kWidth, kHeight);
   ui::SetBackground(this, ui::MICOLOR(QStringLiteral("ARENA")));
+  entry_viewer_ = [](const QString& folder, int64_t entry, int company) {
+    journal::BR_TOLMOASI(folder, entry, QString::number(company));
+  };
   BuildForm();
   draft_.Clear(0, core::Today());
   ShowDraft();
@@ -132,7 +138,12 @@ void WinRecDat1::BuildForm() {
   left->addLayout(number_row, row++, 1);
   left->addWidget(label(QStringLiteral("Cuenta")), row, 0);
   codcta_ = line(QStringLiteral("T_CodCta"), 90, 8);
-  left->addWidget(codcta_, row++, 1, Qt::AlignLeft);
+  buscar_cue_ = button(QStringLiteral("Bt_BuscarCue"), QStringLiteral("Buscar"), QStringLiteral("buscar"));
+  auto* account_row = new QHBoxLayout;
+  account_row->addWidget(codcta_);
+  account_row->addWidget(buscar_cue_);
+  account_row->addStretch(1);
+  left->addLayout(account_row, row++, 1);
   left->addWidget(label(QStringLiteral("Descripcion")), row, 0);
   nomcta_ = line(QStringLiteral("T_NomCta"), 0, 40);
   left->addWidget(nomcta_, row++, 1);
@@ -270,6 +281,7 @@ void WinRecDat1::BuildForm() {
 
   connect(buscar_rec_, &QPushButton::clicked, this, [this] { SearchInvoice(); });
   connect(codcta_, &QLineEdit::editingFinished, this, [this] { AccountLeft(); });
+  connect(buscar_cue_, &QPushButton::clicked, this, [this] { SearchAccount(); });
   connect(cif_, &QLineEdit::editingFinished, this, [this] {
     if (!filling_ && editing_) cif_->setText(ui::DNI_LET(cif_->text()));
   });
@@ -282,7 +294,7 @@ void WinRecDat1::BuildForm() {
       QMenu menu(this);
       const std::pair<const char*, const char*> items[] = {
           {"Añadir", "ALTA"}, {"Modificar", "MODIFICAR"}, {"Eliminar", "ELIMINAR"}, {nullptr, nullptr},
-          {"Contabilizar", "CONTABILIZAR"}};
+          {"Contabilizar", "CONTABILIZAR"}, {"Ver asiento", "VERASIENTO"}};
       for (const auto& [caption, mode] : items) {
         if (caption == nullptr) {
           if (!payments) break;
@@ -317,6 +329,7 @@ void WinRecDat1::BuildForm() {
 void WinRecDat1::SetEditing(bool editing) {
   editing_ = editing;
   for (QLineEdit* e : {codcta_, nomcta_, cif_, numfac_}) e->setReadOnly(!editing);
+  buscar_cue_->setEnabled(editing);
   for (reports::AmountEdit* e : {bimp_[0], bimp_[1], bimp_[2], iva_[0], iva_[1], iva_[2], impiva_[0], impiva_[1],
                                  impiva_[2], req_, impreq_, ret_, impret_})
     e->setReadOnly(!editing);
@@ -458,6 +471,19 @@ void WinRecDat1::SearchInvoice() {
   if (chosen != 0) LoadInvoice(chosen);
 }
 
+void WinRecDat1::SearchAccount() {
+  if (!editing_) return;
+  QString start = codcta_->text();
+  if (accounts::TypedCodeValue(start) == 0) {
+    const auto last = LastReceivedInvoice(workspace_, session_.RUTAEMPRESA);
+    start = last ? QString::number(last->account) : QString();
+  }
+  if (accounts::BR_CUE1(workspace_, start, this, QStringLiteral("T_CodCta"))) {
+    AccountLeft();
+    fecha_->setFocus();
+  }
+}
+
 void WinRecDat1::NewInvoice() {
   const auto last = LastReceivedInvoice(workspace_, session_.RUTAEMPRESA);
   draft_.Clear(0, IssuedInvoiceDraft::NewFormDate(last ? last->date : QDate(), session_.DMA1, session_.DMA2,
@@ -549,20 +575,27 @@ void WinRecDat1::PostOrShow() {
     return;
   }
   if (f.entry != 0) {
-    ui::MsgInfo(QStringLiteral("La factura esta contabilizada en el asiento ") + QString::number(f.entry));
+    if (entry_viewer_) entry_viewer_(session_.RUTAEMPRESA, f.entry, session_.NUMEMP);
     return;
   }
   if (!ui::Dialogs().Question(QString::fromUtf8("¿Desea contabilizar la factura?"), QString::fromUtf8("¡ATENCION!")))
     return;
-  PostWith(f.date, draft_.DefaultPostingAccounts());
+  WinRec2Con dialog(workspace_, session_.RUTAPROGRAMA, draft_,
+                    [this](const QDate& date, const ReceivedPostingAccounts& a) { return PostWith(date, a); }, this);
+  dialog.exec();
 }
 
 bool WinRecDat1::PostWith(const QDate& date, const ReceivedPostingAccounts& accounts) {
-  const InvoicePostingResult posted = PostReceivedInvoice(workspace_, session_, draft_, accounts, date);
+  InvoicePostingResult posted;
+  {
+    ui::WaitMessage wait(QStringLiteral("Contabilizando la factura ..."));
+    posted = PostReceivedInvoice(workspace_, session_, draft_, accounts, date);
+  }
   ShowDraft();
   if (!posted.ok) {
     ui::MsgStop(posted.message);
-    return false;
+    // An entry written before the failure stays; the dialog has done its part.
+    return posted.entry != 0;
   }
   ui::MsgInfo(QStringLiteral("La factura se ha contabilizado correctamente\nEmpresa: ") +
               QString::number(session_.NUMEMP) + QStringLiteral("\nAsiento: ") + QString::number(posted.entry) +
@@ -718,6 +751,11 @@ void WinRecDat1::PaymentCommand(const QString& requested) {
     draft_.PaymentRemoved(recno);
     write_pending();
     ui::MsgInfo(QStringLiteral("El pago ha sido eliminado"));
+    return;
+  }
+  if (mode == QLatin1String("VERASIENTO")) {
+    const Payment& p = draft_.payments()[selected];
+    if (p.posted() && entry_viewer_) entry_viewer_(session_.RUTAEMPRESA, p.entry, p.entry_company);
     return;
   }
   if (mode == QLatin1String("CONTABILIZAR")) {

@@ -57,27 +57,36 @@ class WinRecDat1 : public QWidget {
       const QString& title, const QString& accept, bool payment, const SettlementFormValues& initial,
       const QStringList& banks)>;
 
+  // Shows entry `entry` of the journal in `folder` (company `company`).
+  using EntryViewer = std::function<void(const QString& folder, int64_t entry, int company)>;
+
   WinRecDat1(core::Session& session, core::Workspace& workspace, QWidget* parent = nullptr);
   ~WinRecDat1() override;
 
   void SetSettlementForm(SettlementForm form) { form_ = std::move(form); }
+  void SetEntryViewer(EntryViewer viewer) { entry_viewer_ = std::move(viewer); }
 
   bool editing() const { return editing_; }
   const ReceivedInvoiceDraft& draft() const { return draft_; }
 
   void LoadInvoice(int64_t registration);
   void SearchInvoice();   // Bt_BuscarRec: the browse, then the invoice chosen
+  // Bt_BuscarCue: the account browse from the typed account or, with none,
+  // from the supplier of the last registered invoice.
+  void SearchAccount();
   void NewInvoice();      // "Nuevo"
   void Modify();          // "Modificar"
   bool Save();            // "Guardar"; true when stored
   void Cancel();          // "Cancelar"
   void DeleteInvoice();   // "Eliminar"
-  // Bt_Asiento: asks, then posts with the default accounts on the invoice date.
+  // Bt_Asiento: a posted invoice shows its entry; else asks, then the
+  // posting dialog WinRec2Con posts with the date and accounts chosen.
   void PostOrShow();
   bool PostWith(const QDate& date, const ReceivedPostingAccounts& accounts);
   // The due-date command: "GRID", "ALTA", "MODIFICAR", "ELIMINAR".
   void DueDateCommand(const QString& mode);
-  // The payment command: "GRID", "ALTA", "MODIFICAR", "ELIMINAR", "CONTABILIZAR".
+  // The payment command: "GRID", "ALTA", "MODIFICAR", "ELIMINAR", "CONTABILIZAR",
+  // "VERASIENTO" (the selected payment's entry).
   void PaymentCommand(const QString& mode);
 
   std::vector<std::pair<int64_t, QString>> Banks();
@@ -104,6 +113,7 @@ class WinRecDat1 : public QWidget {
   bool editing_ = false;
   bool filling_ = false;
   SettlementForm form_;
+  EntryViewer entry_viewer_;
 
   QLineEdit *codrec_ = nullptr, *codcta_ = nullptr, *nomcta_ = nullptr, *cif_ = nullptr, *numfac_ = nullptr,
             *asiento_ = nullptr;
@@ -113,7 +123,7 @@ class WinRecDat1 : public QWidget {
   reports::AmountEdit *req_ = nullptr, *impreq_ = nullptr, *ret_ = nullptr, *impret_ = nullptr;
   reports::AmountEdit *tfac_ = nullptr, *pend_ = nullptr, *vtos_total_ = nullptr, *pagos_total_ = nullptr;
   QTableWidget *vtos_ = nullptr, *pagos_ = nullptr;
-  QPushButton *buscar_rec_ = nullptr, *asiento_bt_ = nullptr, *alta_vto_ = nullptr, *modif_vto_ = nullptr, *elim_vto_ = nullptr,
+  QPushButton *buscar_rec_ = nullptr, *buscar_cue_ = nullptr, *asiento_bt_ = nullptr, *alta_vto_ = nullptr, *modif_vto_ = nullptr, *elim_vto_ = nullptr,
               *alta_pago_ = nullptr, *modif_pago_ = nullptr, *elim_pago_ = nullptr;
   QPushButton *nuevo_ = nullptr, *modif_ = nullptr, *guardar_ = nullptr, *cancelar_ = nullptr,
               *eliminar_ = nullptr, *salir_ = nullptr;

@@ -129,7 +129,7 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
     const bool built = QStringList{"BR_EMPRESA1", "BR_EMPSEL1", "RUTAPROGRED", "SALIRPROGRAMA", "W_REGFIC", "CUEDAT", "ASIDAT",
                                    "VERDATOSPROG", "BR_TOLMOEXT", "BALMAY2", "BALSYS2", "BALSYS1", "FACEMI",
                                    "ASICIE", "EMPAPE", "EMPSINI", "BALSIT", "BALPYG", "RESVENTA",
-                                   "RECDAT", "COBREP", "COBLFEC", "PAGLFEC", "IVALRES", "RECLDEC", "FACLIVA",
+                                   "RECDAT", "COBREP", "COBAGR", "PAGAGR", "COBLFEC", "PAGLFEC", "IVALRES", "RECLDEC", "FACLIVA",
                                    "RECLIVA", "RECLRET", "FACLFEC", "FACLPEN", "RECLFEC", "RECLPEN", "FACLVTO",
                                    "RECLVTO", "REMCONT", "REMLCTA", "REMLCON", "REMIREM", "REMINOR"}
                            .contains(c.function);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -12,17 +17,22 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include "accounts/account_picker.h"
 #include "core/regeneration.h"
 #include "invoicing/br_rec1_window.h"
+#include "invoicing/br_recbus_window.h"
+#include "invoicing/cobagr_window.h"
 #include "invoicing/cobrep_window.h"
 #include "invoicing/coblfec_window.h"
 #include "invoicing/received_invoices.h"
 #include "invoicing/received_screenshots_window.h"
+#include "invoicing/winrec2con_window.h"
 #include "journal/posting.h"
 #include "reports/amount_edit.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
 #include "ui/scripted_dialogs.h"
+#include "ui/table_browse.h"
 #include "ui/ui_test_app.h"
 
 namespace tolmo::invoicing {
@@ -33,6 +43,24 @@ using ui::TextMatch;
 
 Amount A(const char* text) { return *Amount::Parse(text); }
 QDate D(int d, int m, int y) { return QDate(y, m, d); }
+
+// Runs `act` on the first visible top-level window named `name` as soon as
+// it is up (modal windows run their own event loop).
+void WhenShown(const QString& name, std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == name && w->isVisible()) {
+        timer->stop();
+        timer->deleteLater();
+        act(w);
+        return;
+      }
+    }
+  });
+  timer->start();
+}
 
 // Company-year 1 (2024) chained to 2 (2025); the session on 1. A supplier
 // account with its tax id and regime, and two banks.
@@ -90,6 +118,7 @@ class ReceivedWindowTest : public ::testing::Test {
     }
     ws.CLOSETABLES();
     window = std::make_unique<WinRecDat1>(session, ws);
+    window->SetEntryViewer([this](const QString&, int64_t entry, int company) { viewed = {entry, company}; });
     window->SetSettlementForm([this](const QString& title, const QString& accept, bool payment,
                                      const SettlementFormValues& initial, const QStringList& banks) {
       EXPECT_FALSE(forms.empty()) << title.toStdString();
@@ -131,6 +160,19 @@ class ReceivedWindowTest : public ::testing::Test {
   std::unique_ptr<WinRecDat1> window;
   std::vector<std::pair<QString, std::optional<SettlementFormValues>>> forms;
   std::vector<SettlementFormValues> seen;
+  std::pair<int64_t, int> viewed{0, 0};
+
+  QString Folder(int n) const { return QDir(program).filePath(QStringLiteral("TOLMO00%1").arg(n)); }
+  // Registers an invoice of `base` (no VAT) for `supplier` in company `n`.
+  void Register(int n, const QString& supplier, const QString& reference, const char* base) {
+    ReceivedInvoiceDraft d;
+    d.Clear(0, D(1, 3, 2023 + n));
+    d.SetAccount(40000015);
+    d.SetSupplier(supplier);
+    d.SetReference(reference);
+    d.LeaveBase(0, A(base));
+    ASSERT_TRUE(SaveReceivedInvoice(ws, Folder(n), d.invoice(), d, n).ok);
+  }
 };
 
 TEST_F(ReceivedWindowTest, RegisterTypeDueDatesPayTwiceAndPost) {
@@ -201,11 +243,33 @@ TEST_F(ReceivedWindowTest, RegisterTypeDueDatesPayTwiceAndPost) {
   // The invoice, with the December payment.
   dialogs.ExpectQuestion(TextMatch::Exactly(QString::fromUtf8("¿Desea contabilizar la factura?")), true);
   dialogs.ExpectMessage(MessageKind::kInfo, TextMatch::Containing("La factura se ha contabilizado correctamente"));
+  WhenShown("WinRec2Con", [](QWidget* modal) {
+    const auto account = [modal](int row) {
+      return modal->findChild<QLineEdit*>(QStringLiteral("T_Cuenta%1").arg(row))->text();
+    };
+    const auto name = [modal](int row) {
+      return modal->findChild<QLabel*>(QStringLiteral("L_Nombre%1").arg(row))->text();
+    };
+    EXPECT_EQ(modal->windowTitle(), QString("Contabilizar"));
+    EXPECT_EQ(account(1), QString("60000000"));
+    EXPECT_EQ(name(1), QString("Codigo no dado de alta"));
+    EXPECT_EQ(account(2), QString("47202021")) << "regime 2, rate 21";
+    EXPECT_EQ(account(3), QString("47200000")) << "band 2 without a rate";
+    EXPECT_EQ(account(5), QString("47202800")) << "the surcharge of regime 2";
+    EXPECT_EQ(account(7), QString("57200001")) << "the first payment's bank";
+    EXPECT_EQ(name(7), QString("BANCO UNO"));
+    modal->findChild<QDateEdit*>("D_FecAsi")->setDate(D(3, 12, 2024));
+    QTest::mouseClick(modal->findChild<QPushButton*>("Bt_Conta"), Qt::LeftButton);
+  });
   window->PostOrShow();
   EXPECT_EQ(Box<QPushButton>("Bt_Asiento")->text(), QString("Ver asiento"));
   journal::JournalTarget own;
   const auto lines = journal::ReadEntry(ws, own, LoadReceivedInvoice(ws, QString(), 1)->entry);
   ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].date, D(3, 12, 2024)) << "the date of the dialog";
+  EXPECT_EQ(lines[1].line.account, 47202021);
+  window->PostOrShow();  // posted: its entry is shown, never posted again
+  EXPECT_EQ(viewed, (std::pair<int64_t, int>{LoadReceivedInvoice(ws, QString(), 1)->entry, 1}));
   EXPECT_EQ(lines[2].line.account, 47702021);
   EXPECT_EQ(lines[3].line.credit, A("1000"));
   EXPECT_NE(LoadPayments(ws, QString(), 1)[0].entry, 0);
@@ -315,6 +379,199 @@ TEST_F(ReceivedWindowTest, BrowseSeeksLocatesAndChooses) {
   EXPECT_EQ(RecLocate(browse.rows(), 2, "s.a.", false), 0);  // wraps past the end
 }
 
+TEST_F(ReceivedWindowTest, AccountSearchStartsOnTheLastSupplier) {
+  Register(1, "SUMINISTROS NORTE", "S-1", "10");
+  window->NewInvoice();
+  EXPECT_TRUE(Box<QPushButton>("Bt_BuscarCue")->isEnabled());
+  QString started;
+  WhenShown("WinBRcue1", [&started](QWidget* w) {
+    auto* p = static_cast<accounts::WinBRcue1*>(w);
+    const auto* m = p->browse()->browse_model();
+    started = m->data(m->index(p->browse()->currentIndex().row(), 0), Qt::DisplayRole).toString();
+    p->Choose();
+  });
+  window->SearchAccount();
+  EXPECT_EQ(started, QString("40000015"));
+  EXPECT_EQ(Box("T_NomCta")->text(), QString("SUMINISTROS NORTE"));
+  EXPECT_EQ(Box<QComboBox>("C_Regimen")->currentIndex(), 2);
+  // A typed account is where it starts.
+  Type("T_CodCta", "572.2");
+  WhenShown("WinBRcue1", [&started](QWidget* w) {
+    auto* p = static_cast<accounts::WinBRcue1*>(w);
+    const auto* m = p->browse()->browse_model();
+    started = m->data(m->index(p->browse()->currentIndex().row(), 0), Qt::DisplayRole).toString();
+    p->reject();
+  });
+  window->SearchAccount();
+  EXPECT_EQ(started, QString("57200002"));
+  window->Cancel();
+  EXPECT_FALSE(Box<QPushButton>("Bt_BuscarCue")->isEnabled());
+}
+
+// Without an expense account nothing is posted and the dialog stays open.
+TEST_F(ReceivedWindowTest, PostingDialogRefusesAMissingAccount) {
+  Register(1, "SUMINISTROS NORTE", "S-1", "100");
+  window->LoadInvoice(1);
+  dialogs.ExpectQuestion(TextMatch::Exactly(QString::fromUtf8("¿Desea contabilizar la factura?")), true);
+  dialogs.ExpectMessage(MessageKind::kStop, "No se ha especificado la cuenta gasto\nProceso cancelado");
+  bool stayed = false;
+  WhenShown("WinRec2Con", [&stayed](QWidget* modal) {
+    auto* expense = modal->findChild<QLineEdit*>("T_Cuenta1");
+    expense->clear();
+    emit expense->editingFinished();
+    EXPECT_EQ(modal->findChild<QLabel*>("L_Nombre1")->text(), QString());
+    QTest::mouseClick(modal->findChild<QPushButton*>("Bt_Conta"), Qt::LeftButton);
+    stayed = modal->isVisible();
+    QTest::mouseClick(modal->findChild<QPushButton*>("Bt_Salir"), Qt::LeftButton);
+  });
+  window->PostOrShow();
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(LoadReceivedInvoice(ws, QString(), 1)->entry, 0);
+  EXPECT_EQ(Box<QPushButton>("Bt_Asiento")->text(), QString("Contabilizar"));
+}
+
+TEST_F(ReceivedWindowTest, RecbusStartPositions) {
+  std::vector<RecRow> rows(4);  // name order
+  const std::pair<int64_t, const char*> data[] = {{1, "ALFA S.L."}, {2, "MEDIO S.A."}, {4, "MEDIO S.A."}, {3, "ZETA"}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].recno = static_cast<uint32_t>(data[i].first);
+    rows[i].registration = data[i].first;
+    rows[i].supplier = data[i].second;
+  }
+  const struct {
+    int64_t number;
+    const char* name;
+    bool last;
+    int row;
+  } cases[] = {
+      {4, "", false, 2},         // the number itself
+      {9, "", false, 2},         // above every number: the highest
+      {0, "medio", false, 1},    // the first of the name
+      {0, "MEDIO", true, 2},     // the last consecutive one of the name
+      {0, "NADA", true, 3},      // soft seek past it; no name to follow
+      {0, "", false, 0},         // record 1
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RecbusStartRow(rows, c.number, c.name, c.last), c.row) << c.number << " " << c.name;
+  EXPECT_EQ(RecbusStartRow({}, 1, "", false), -1);
+
+  rows[3].account = 40000020;
+  rows[0].total = A("1210.5");
+  rows[0].pending = A("-3");
+  rows[0].reference = "F-1  ";
+  rows[0].date = D(5, 3, 2024);
+  EXPECT_EQ(RecCopyLine(rows[0]), QString("1\t0\tALFA S.L.\t05-03-2024\tF-1\t1210,50\t-3,00"));
+  EXPECT_EQ(RecSupplierLines(rows, 1).count("\r\n"), 3) << "the rows of the same account next to it";
+  EXPECT_EQ(RecSupplierLines(rows, 3).count("\r\n"), 1);
+}
+
+TEST_F(ReceivedWindowTest, RecbusBrowsesAnyCompanyAndReturnsItsFolder) {
+  Register(1, "ALFA S.L.", "A-1", "10");
+  Register(1, "MEDIO S.A.", "M-1", "20");
+  Register(1, "MEDIO S.A.", "M-2", "30");
+  Register(2, "OTRO AÑO S.L.", "O-1", "40");
+  ws.CLOSETABLES();
+  core::Table* own = ws.ABRIRDBF("FACREB", QString(), "FACREB", "shared", session.RUTAEMPRESA, 1);
+  ASSERT_NE(own, nullptr);
+
+  WinRecbus1 browse(ws, program, 0, 0, "medio", true);
+  EXPECT_EQ(browse.objectName(), QString("Winfacbus1"));
+  EXPECT_EQ(browse.windowTitle(), QString("Facturas recibidas"));
+  EXPECT_EQ(browse.size(), QSize(700, 470));
+  EXPECT_EQ(browse.findChild<QTableWidget*>("br_recbus")->horizontalHeaderItem(0)->text(), QString("Codigo"));
+  EXPECT_EQ(browse.findChild<QComboBox*>("C_Empresa")->currentIndex(), 0) << "company 0: the session's";
+  ASSERT_GE(browse.current_row(), 0);
+  EXPECT_EQ(browse.rows()[browse.current_row()].reference, QString("M-2"));
+
+  dialogs.ExpectMessage(MessageKind::kInfo, "El texto se ha copiado al portapapeles");
+  browse.CopySupplierRows();
+  EXPECT_EQ(QApplication::clipboard()->text().count("\r\n"), 3);
+
+  browse.findChild<QComboBox*>("C_Empresa")->setCurrentIndex(1);
+  ASSERT_EQ(browse.rows().size(), 1u);
+  EXPECT_EQ(browse.rows()[0].supplier, QString::fromUtf8("OTRO AÑO S.L."));
+  browse.ChooseRow(0);
+  EXPECT_EQ(browse.choice().recno, 1u);
+  EXPECT_EQ(QDir::cleanPath(browse.choice().folder), QDir::cleanPath(Folder(2)));
+  EXPECT_EQ(browse.choice().company, 2);
+  // The session's own table was left where it was.
+  EXPECT_EQ(ws.Find("FACREB"), own);
+  EXPECT_EQ(QDir::cleanPath(own->folder()), QDir::cleanPath(session.RUTAEMPRESA));
+}
+
+// Two invoices of this year and one of the next: the pending balances of the
+// first two move onto the last, with the settlement rows in each folder.
+TEST_F(ReceivedWindowTest, GroupingWindowMovesPendingBalancesOntoTheLastRow) {
+  Register(1, "ALFA S.L.", "R-100", "100");
+  Register(1, "ALFA S.L.", "R-50", "50");
+  Register(2, "ALFA S.L.", "R-30", "30");
+  WinCobAgr grouping(session, ws, SettlementKind::kPayments);
+  EXPECT_EQ(grouping.objectName(), QString("WinPagAgr"));
+  EXPECT_EQ(grouping.windowTitle(), QString("Agrupar saldos pendiente facturas"));
+  std::vector<GroupingBrowseStart> starts;
+  std::vector<EmibusChoice> answers = {{1, Folder(1), 1}, {0, {}, 0}, {2, Folder(1), 1}, {1, Folder(2), 2}, {2, Folder(1), 1}};
+  grouping.SetBrowse([&](const GroupingBrowseStart& s) {
+    starts.push_back(s);
+    const EmibusChoice a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  });
+  for (int i = 0; i < 5; ++i) grouping.AddRow();
+  ASSERT_EQ(starts.size(), 5u);
+  EXPECT_EQ(starts[0].company, 0) << "an empty grid starts on the session's company";
+  EXPECT_EQ(starts[0].number, 0);
+  EXPECT_EQ(starts[2].number, 1) << "a cancelled browse adds nothing";
+  EXPECT_EQ(starts[3].number, 2);
+  EXPECT_EQ(starts[4].company, 2);
+  auto* grid = grouping.findChild<QTableWidget*>("BR_FacL1");
+  ASSERT_EQ(grid->rowCount(), 4);
+  EXPECT_EQ(grid->item(2, 7)->text(), QString("R-30"));
+  auto* total = grouping.findChild<reports::AmountEdit*>("T_Total");
+  EXPECT_EQ(total->value(), A("230"));
+  // The last row picked twice goes again: the selection falls on the new last.
+  grid->selectRow(3);
+  grouping.RemoveRow();
+  EXPECT_EQ(grid->rowCount(), 3);
+  EXPECT_EQ(grid->currentRow(), 2);
+  EXPECT_EQ(total->value(), A("180"));
+
+  grouping.findChild<QDateEdit*>("D_FecTras")->setDate(D(10, 1, 2025));
+  dialogs.ExpectMessage(MessageKind::kInfo, "Saldos agrupados");
+  grouping.Transfer();
+  EXPECT_EQ(LoadReceivedInvoice(ws, Folder(1), 1)->pending, A("0"));
+  EXPECT_EQ(LoadReceivedInvoice(ws, Folder(1), 2)->pending, A("0"));
+  EXPECT_EQ(LoadReceivedInvoice(ws, Folder(2), 1)->pending, A("180"));
+  const auto source = LoadPayments(ws, Folder(1), 1);
+  ASSERT_EQ(source.size(), 1u);
+  EXPECT_EQ(source[0].amount, A("100"));
+  EXPECT_EQ(source[0].date, D(10, 1, 2025));
+  EXPECT_EQ(source[0].description.trimmed(), QString("Saldo a factura R-30"));
+  const auto target = LoadPayments(ws, Folder(2), 1);
+  ASSERT_EQ(target.size(), 2u);
+  EXPECT_EQ(target[0].amount + target[1].amount, A("-150"));
+  EXPECT_EQ(target[1].description.trimmed(), QString("Saldo de factura R-50"));
+  EXPECT_EQ(grid->item(2, 9)->text(), QString("180,00")) << "the grid shows the balances moved";
+  EXPECT_EQ(total->value(), A("180"));
+}
+
+TEST(PendingGroupingTest, BrowseStartsFromTheLastRow) {
+  PendingGrouping issued(SettlementKind::kCollections);
+  EXPECT_EQ(issued.BrowseStart().series, QString("A"));
+  EXPECT_EQ(issued.BrowseStart().number, 0);
+  GroupingRow row;
+  row.identification = "125-B";
+  row.company = 3;
+  row.pending = A("12.5");
+  issued.Add(row);
+  EXPECT_EQ(issued.BrowseStart().series, QString("B"));
+  EXPECT_EQ(issued.BrowseStart().number, 125);
+  EXPECT_EQ(issued.BrowseStart().company, 3);
+  EXPECT_EQ(issued.Cells(row).size(), issued.Headings().size());
+  EXPECT_EQ(issued.Remove(5), -1);
+  EXPECT_EQ(issued.Remove(0), -1) << "none left";
+  EXPECT_TRUE(issued.Total().IsZero());
+}
+
 TEST_F(ReceivedWindowTest, PaymentListingWindowAsksForItsRows) {
   WImp1Settlements w(session, ws, SettlementKind::kPayments);
   EXPECT_EQ(w.windowTitle(), QString("Imprimir: Listado de pagos de facturas recibidas"));
@@ -339,7 +596,7 @@ TEST(ReceivedScreenshotsTest, EveryWindowIsSavedWithData) {
   test::TempFolder dir;
   const QString folder = QString::fromStdString(dir.path().string());
   const QStringList written = SaveReceivedScreenshots(folder);
-  EXPECT_EQ(written.size(), 5) << written.join(" ").toStdString();
+  EXPECT_EQ(written.size(), 9) << written.join(" ").toStdString();
   for (const QString& f : written) EXPECT_GT(QFileInfo(f).size(), 1000) << f.toStdString();
 }
 

@@ -130,7 +130,8 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
                                    "VERDATOSPROG", "BR_TOLMOEXT", "BALMAY2", "BALSYS2", "BALSYS1", "FACEMI",
                                    "ASICIE", "EMPAPE", "EMPSINI", "BALSIT", "BALPYG", "RESVENTA",
                                    "RECDAT", "COBREP", "COBLFEC", "PAGLFEC", "IVALRES", "RECLDEC", "FACLIVA",
-                                   "RECLIVA", "RECLRET", "FACLFEC", "FACLPEN", "RECLFEC", "RECLPEN"}
+                                   "RECLIVA", "RECLRET", "FACLFEC", "FACLPEN", "RECLFEC", "RECLPEN",
+                                   "REMDAT", "REMELIM"}
                            .contains(c.function);
     QAction* action = w.MenuAction(c.menu, c.caption);
     ASSERT_NE(action, nullptr) << c.caption.toStdString();

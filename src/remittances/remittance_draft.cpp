@@ -217,11 +217,12 @@ QString RemittanceDraft::WrongAccountsQuestion() {
 
 std::vector<RemittanceLine> RemittanceDraft::LinesToWrite() const {
   std::vector<RemittanceLine> out;
-  // Numbers kept by saved or imported rows; a new row never takes one of
-  // them, so line numbers stay unique within the remittance.
+  // Numbers kept by saved or imported rows, and those of rows just
+  // removed: a new row never takes one of them, so line numbers stay unique
+  // and concept lines of a removed line never pass to another.
   std::set<int> used;
   for (const DraftRow& r : rows_)
-    if (!r.removed && r.line.line != 0) used.insert(r.line.line);
+    if (r.line.line != 0) used.insert(r.line.line);
   int running = 0;
   for (const DraftRow& r : rows_) {
     if (r.removed) continue;

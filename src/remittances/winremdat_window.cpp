@@ -270,8 +270,8 @@ bool WinRemDat::eventFilter(QObject* watched, QEvent* event) {
       AddLine();
       return true;
     }
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_F2) &&
-        grid_->state() != QAbstractItemView::EditingState) {
+    // While a cell is being edited its editor has the keys, not the grid.
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_F2) {
       const int c = grid_->currentColumn();
       if (c == kConcepto) AssignInvoice(current_row());
       if (c == kCuenta) AssignAccount(current_row());
@@ -581,8 +581,8 @@ void WinRemDat::AssignInvoice(int row) {
       std::optional<invoicing::ReceivedInvoice> chosen;
       if (lookups_.received) {
         chosen = lookups_.received(l.name);
-      } else if (const int64_t registration = invoicing::BR_REC1(workspace_, QString(), 0, this)) {
-        chosen = invoicing::LoadReceivedInvoice(workspace_, QString(), registration);
+      } else if (const int64_t registration = invoicing::BR_REC1(workspace_, workspace_.company_folder(), 0, this)) {
+        chosen = invoicing::LoadReceivedInvoice(workspace_, workspace_.company_folder(), registration);
       }
       if (!chosen) break;
       draft_.AssignReceived(row, *chosen, session_.NUMEMP);

@@ -59,8 +59,8 @@ TEST(RemittanceDraft, LoadTakesTheHeaderFromTheFirstLineAndAnEmptyOneGivesToday)
 }
 
 // Line numbers written: kept numbers stay, new rows count on from the row
-// before and never take a number another row keeps; marked rows are not
-// written.
+// before and never take a number another row keeps or a removed row had;
+// marked rows are not written.
 TEST(RemittanceDraft, LineNumbersOfTheSavedLines) {
   struct Case {
     std::vector<int> lines;
@@ -71,7 +71,7 @@ TEST(RemittanceDraft, LineNumbersOfTheSavedLines) {
       {{3, 0, 0}, {false, false, false}, {3, 4, 5}},
       {{0, 0}, {false, false}, {1, 2}},
       {{1, 0, 2}, {false, false, false}, {1, 3, 2}},
-      {{1, 2, 0}, {false, true, false}, {1, 2}},
+      {{1, 2, 0}, {false, true, false}, {1, 3}},
       {{5, 0, 6, 0}, {false, false, false, false}, {5, 7, 6, 8}},
   };
   for (const Case& c : cases) {

@@ -126,8 +126,8 @@ TEST_F(StoreTest, BankCarryOverFromTheLatestLineOfTheAccountThenEarlierYears) {
 
 TEST_F(StoreTest, DueInvoicesOfTheYearsAroundTheSessionWithTheirCustomers) {
   AddAccount(1, 43000001, "CLIENTE UNO 2025", "2085-0103-92-0300731702", "28001", "MADRID");
-  AddIssued(1, "A", 90, D(20, 12, 2025), 43000001, "100", "100", 2322, "0510");
-  AddIssued(2, "B", 3, D(2, 2, 2026), 43000002, "50", "50");
+  AddIssued(1, "A", 90, D(20, 12, 2025), 43000001, "CLIENTE UNO", "100", "100", 2322, "0510");
+  AddIssued(2, "B", 3, D(2, 2, 2026), 43000002, "CLIENTE DOS", "50", "50");
   int progress_calls = 0;
   const auto invoices = ReadDueInvoices(ws, session, [&](int, int, int) { ++progress_calls; });
   ASSERT_EQ(invoices.size(), 2u);

@@ -1,5 +1,6 @@
 #include "remittances/winremdat_window.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "remittances/remelim_window.h"
 #include "remittances/remittance_picker.h"
 #include "remittances/remittance_store.h"
+#include "remittances/winremdatvto_window.h"
 #include "reports/amount_edit.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/ui_test_app.h"
@@ -304,12 +306,35 @@ TEST_F(RemDatWindowTest, DueDateImportAppendsTheRowsOfTheRange) {
   EXPECT_EQ(Child<reports::AmountEdit>(w, "T_Total")->value(), A("100"));
   EXPECT_EQ(w.current_row(), 1);
   // Only receipts import due dates.
+  dialogs.ExpectMessage(MessageKind::kStop, TextMatch::Containing("Concepto: 12-A"));
+  dialogs.ExpectQuestion(TextMatch::Containing("Existen cuentas bancarias erroneas"), true);
   dialogs.ExpectMessage(MessageKind::kInfo, "Los datos han sido guardados");
   ASSERT_TRUE(w.Save());
   w.SetKind(2);
   w.NewRemittance();
   w.ImportDueDates();
   EXPECT_EQ(w.grid()->rowCount(), 0);
+}
+
+TEST_F(RemDatWindowTest, TheImportDialogReadsTheInvoicesOfItsRangeAndForm) {
+  AddIssued(2, "A", 11, D(1, 3, 2026), 43000002, "CLIENTE DOS", "60", "60");
+  AddIssued(2, "A", 12, D(2, 3, 2026), 43000001, "CLIENTE UNO", "40", "40", 4000);
+  RemittanceDraft draft;
+  WinRemDatVto dialog(session, ws, draft);
+  EXPECT_EQ(dialog.windowTitle(), QString("Alta por vencimiento"));
+  auto* form = dialog.findChild<QComboBox*>("C_Fpago");
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->currentIndex(), 5);  // "4-..." preselected
+  dialog.SetRange(D(1, 3, 2026), D(31, 3, 2026));
+  dialog.Import();
+  ASSERT_EQ(dialog.rows().size(), 1u);
+  EXPECT_EQ(dialog.rows()[0].line.reference, QString("12-A"));
+  EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+  WinRemDatVto every(session, ws, draft);
+  every.SetRange(D(1, 3, 2026), D(31, 3, 2026));
+  every.SetGroupItem(0);
+  every.Import();
+  EXPECT_EQ(every.rows().size(), 2u);
 }
 
 TEST_F(RemDatWindowTest, ChangingTheKindStartsAnEmptyRemittanceOfIt) {

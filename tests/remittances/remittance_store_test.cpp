@@ -67,7 +67,7 @@ TEST_F(StoreTest, SavingAgainReplacesTheLinesWholeAndDropsTheConceptLinesOfRemov
 TEST_F(StoreTest, AFailedWriteLeavesTheRemittanceAsItWas) {
   for (int n : {1, 2}) AddLine(2, Line(1, 5, n, D(1, 3, 2026), "x", 43000001, "C", "1", D(1, 3, 2026)));
   std::vector<RemittanceLine> lines = Lines(1, 5, {1, 2, 3});
-  lines[2].amount = A("999999999999999");  // does not fit IMPORTE
+  lines[2].name = QString::fromUtf8("CLIENTE \u6F22");  // not in the tables' code page
   const RemittanceSaveResult r = SaveRemittance(ws, Header(1, 5), lines, {});
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.message.startsWith("No se han podido guardar los datos"));

@@ -152,7 +152,7 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
     EXPECT_EQ(b->geometry(), geometry) << name;
     const bool built = std::string(name) == "Bt_Cuentas" || std::string(name) == "Bt_Asientos" ||
                        std::string(name) == "Bt_Mayor" || std::string(name) == "Bt_Emitidas" ||
-                       std::string(name) == "Bt_Recibidas";
+                       std::string(name) == "Bt_Recibidas" || std::string(name) == "Bt_Remesas";
     EXPECT_EQ(b->isEnabled(), built) << name;
     EXPECT_FALSE(b->icon().isNull()) << name;  // the built-in icons
   }

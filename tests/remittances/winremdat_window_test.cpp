@@ -1,6 +1,7 @@
 #include "remittances/winremdat_window.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "remedit_fixture.h"
 #include "remittances/remelim_window.h"
 #include "remittances/remittance_picker.h"
+#include "remittances/remittance_screenshots.h"
 #include "remittances/remittance_store.h"
 #include "remittances/winremdatvto_window.h"
 #include "reports/amount_edit.h"
@@ -398,6 +400,24 @@ TEST_F(RemDatWindowTest, TheDeletionWindowAsksThenDeletesAndSays) {
   EXPECT_EQ(Count(2, "APUNTES"), 1);
   ASSERT_EQ(w.picker()->summary_grid()->rowCount(), 1);
   EXPECT_EQ(w.picker()->current()->name, QString("1-LET"));
+}
+
+TEST_F(RemDatWindowTest, AClosedYearAsksBeforeTheEditorOpens) {
+  session.EJERCERRADO = 1;
+  dialogs.ExpectQuestion(TextMatch::Containing("EL EJERCICIO ESTA CERRADO"), false);
+  EXPECT_EQ(REMDAT(session, ws, {}, nullptr), nullptr);
+  dialogs.ExpectQuestion(TextMatch::Containing("EL EJERCICIO ESTA CERRADO"), true);
+  std::unique_ptr<QWidget> w(REMDAT(session, ws, {}, nullptr));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->objectName(), QString("WinRemDat"));
+}
+
+TEST_F(RemDatWindowTest, ScreenshotsOfTheEditorAndItsWindows) {
+  const QString folder = QDir(program).filePath("capturas");
+  QDir().mkpath(folder);
+  const QStringList written = SaveRemittanceEditorScreenshots(folder);
+  EXPECT_EQ(written.size(), 6) << written.join(" ").toStdString();
+  for (const QString& f : written) EXPECT_GT(QFileInfo(f).size(), 1000) << f.toStdString();
 }
 
 }  // namespace

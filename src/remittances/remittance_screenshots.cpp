@@ -173,6 +173,7 @@ QStringList SaveRemittanceEditorScreenshots(const QString& folder) {
       ui::ScopedDialogs scope(answers);
       window.ToggleLine();
     }
+    window.SelectRow(2);  // the marked row shows its colour when not selected
     Save(window, folder, QStringLiteral("WinRemDat_edicion.png"), &written);
     {
       WinRemDatVto dialog(session, ws, window.draft(), &window);

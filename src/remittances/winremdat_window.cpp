@@ -64,6 +64,8 @@ const char* const kHeadings[WinRemDat::kColumns] = {"Linea",     "Concepto", "Cu
                                                      "Eliminar",  "Empresa",  "Registro"};
 
 const QString kLookupControl = QStringLiteral("T_CuentaBus");
+const QString kNoLines = QStringLiteral("La remesa no tiene ninguna linea\n"
+                                        "Para borrarla utilice \"Eliminar\"");
 
 }  // namespace
 
@@ -439,6 +441,12 @@ void WinRemDat::Cancel() {
 bool WinRemDat::Save() {
   if (!editing_) return false;
   ReadHeader();
+  // A remittance is its lines: one without any would be told saved and
+  // leave nothing in the table.
+  if (draft_.LinesToWrite().empty()) {
+    ui::MsgStop(kNoLines);
+    return false;
+  }
   if (const auto q = draft_.DateQuestion(session_.DMA1, session_.DMA2); q && !ui::MsgYesNo(*q)) return false;
   const auto wrong = draft_.WrongBankAccounts();
   for (const auto& w : wrong) {

@@ -212,10 +212,12 @@ TEST_F(RemDatWindowTest, SavingAgainKeepsLineNumbersAndDropsMarkedRowsWithTheirC
   EXPECT_EQ(Child<reports::AmountEdit>(w, "T_Total")->value(), A("312.25"));
 }
 
-TEST_F(RemDatWindowTest, ADateOutsideTheFiscalYearAsksFirst) {
+TEST_F(RemDatWindowTest, ADateOutsideTheFiscalYearAsksFirstAndARemittanceNeedsLines) {
   core::ScopedToday last_year(D(30, 12, 2025));
   WinRemDat w(session, ws);
   w.NewRemittance();
+  dialogs.ExpectMessage(MessageKind::kStop, TextMatch::Containing("La remesa no tiene ninguna linea"));
+  EXPECT_FALSE(w.Save());
   w.AddLine();
   dialogs.ExpectQuestion("La fecha de la remesa esta fuera del ejercicio\n¿Desea grabarla?", false);
   EXPECT_FALSE(w.Save());

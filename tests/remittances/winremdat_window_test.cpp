@@ -1,5 +1,6 @@
 #include "remittances/winremdat_window.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 
 #include "core/clock.h"
 #include "invoicing/issued_invoices.h"
+#include "journal/winasidat1_window.h"
 #include "remedit_fixture.h"
 #include "remittances/remelim_window.h"
 #include "remittances/remittance_picker.h"
@@ -361,8 +363,18 @@ TEST_F(RemDatWindowTest, DeletingFromTheEditorAndCancelling) {
   AddConcept(2, 1, 2, 1, "RECIBO");
   AddJournalLine(2, 55, 57200001, "Remesa 2-REC");
   WinRemDat w(session, ws);
+  dialogs.ExpectMessage(MessageKind::kInfo, "La remesa no esta contabilizada");
+  w.ShowEntry();
   w.LoadRemittance(1, 2);
   EXPECT_EQ(Text(w, "T_Asiento"), QString("55"));
+  w.ShowEntry();  // the entry editor on entry 55
+  journal::WinAsiDat1* viewer = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* v = qobject_cast<journal::WinAsiDat1*>(top)) viewer = v;
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->entry_number(), 55);
+  EXPECT_EQ(viewer->draft().lines().size(), 1u);
+  viewer->close();
   w.Modify();
   w.CellTyped(0, WinRemDat::kImporte, "99");
   w.Cancel();  // the stored remittance again

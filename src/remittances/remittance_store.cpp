@@ -123,7 +123,8 @@ int HighestNumber(core::Table& t, int kind) {
 RemittanceSaveResult SaveRemittance(core::Workspace& ws, const RemittanceHeader& header,
                                     const std::vector<RemittanceLine>& lines,
                                     const std::vector<int>& removed_lines, const QString& folder,
-                                    std::chrono::milliseconds lock_wait) {
+                                    std::chrono::milliseconds lock_wait,
+                                    const std::function<void(int number)>& numbered) {
   RemittanceSaveResult result;
   accounts::SelectionKeeper keep(ws);
   core::Table* t = OpenRemittances(ws, Where(ws, folder));
@@ -153,6 +154,7 @@ RemittanceSaveResult SaveRemittance(core::Workspace& ws, const RemittanceHeader&
   } else {
     old_records = RemittanceRecords(*t, header.kind, number);
   }
+  if (numbered) numbered(number);
   bool ok = true;
   for (RemittanceLine l : lines) {
     l.kind = header.kind;

@@ -38,11 +38,13 @@ struct [[nodiscard]] RemittanceSaveResult {
 // new lines are written before the old ones go, so a failure half-way never
 // loses the remittance. The REMLIN lines of `removed_lines` are deleted.
 // Refused, with nothing written, when the table lock cannot be had within
-// `lock_wait`.
+// `lock_wait`. `numbered`, when given, is called with the number once it is
+// taken and before any line is written (the tests widen that moment).
 RemittanceSaveResult SaveRemittance(core::Workspace& ws, const RemittanceHeader& header,
                                     const std::vector<RemittanceLine>& lines,
                                     const std::vector<int>& removed_lines, const QString& folder = QString(),
-                                    std::chrono::milliseconds lock_wait = std::chrono::seconds(10));
+                                    std::chrono::milliseconds lock_wait = std::chrono::seconds(10),
+                                    const std::function<void(int number)>& numbered = nullptr);
 
 struct [[nodiscard]] RemittanceDeleteResult {
   bool ok = false;

@@ -145,11 +145,13 @@ TEST_F(StoreTest, DueInvoicesOfTheYearsAroundTheSessionWithTheirCustomers) {
 
 // --- Two copies saving new remittances at once.
 
-constexpr int kPerChild = 15;
+constexpr int kPerChild = 20;
+constexpr int kChildren = 3;
+constexpr int kLinesEach = 3;
 constexpr const char* kChildVariable = "TOLMO_REMITTANCE_CHILD";
 
 // The child's side: "<company folder>;<id>" in the environment. Saves its
-// remittances of kind 1, two lines each tagged with its id, and leaves the
+// remittances of kind 1, their lines tagged with its id, and leaves the
 // numbers it was given in "numbers-<id>.txt".
 TEST(RemittanceSaveChild, SavesWhenStartedByTheParent) {
   const QString setting = qEnvironmentVariable(kChildVariable);
@@ -167,22 +169,26 @@ TEST(RemittanceSaveChild, SavesWhenStartedByTheParent) {
   for (int k = 1; k <= kPerChild; ++k) {
     RemittanceHeader h;
     h.date = QDate(2026, 3, 1);
-    std::vector<RemittanceLine> lines(2);
-    for (int i = 0; i < 2; ++i) {
+    std::vector<RemittanceLine> lines(kLinesEach);
+    for (int i = 0; i < kLinesEach; ++i) {
       lines[i].line = i + 1;
       lines[i].reference = QString("c%1-%2").arg(id).arg(k);
       lines[i].amount = Amount::FromInt(k);
     }
-    const RemittanceSaveResult r = SaveRemittance(ws, h, lines, {}, QString(), std::chrono::seconds(60));
+    // A pause between taking the number and writing the lines, where a copy
+    // without the table lock would let another take the same number.
+    const RemittanceSaveResult r = SaveRemittance(ws, h, lines, {}, QString(), std::chrono::seconds(60), [](int) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     s << r.number << ' ' << lines[0].reference << '\n';
   }
 }
 
-TEST_F(StoreTest, TwoCopiesSavingAtOnceNeverShareANumber) {
+TEST_F(StoreTest, CopiesSavingAtOnceNeverShareANumber) {
   ws.CLOSETABLES();
   std::vector<std::unique_ptr<QProcess>> children;
-  for (int id = 1; id <= 2; ++id) {
+  for (int id = 1; id <= kChildren; ++id) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildVariable, QString("%1;%2").arg(Folder(2)).arg(id));
@@ -201,7 +207,7 @@ TEST_F(StoreTest, TwoCopiesSavingAtOnceNeverShareANumber) {
     ASSERT_EQ(p->exitCode(), 0) << out.toStdString();
   }
   std::map<int, QString> given;  // number -> reference of the child that got it
-  for (int id = 1; id <= 2; ++id) {
+  for (int id = 1; id <= kChildren; ++id) {
     QFile f(QDir(Folder(2)).filePath(QString("numbers-%1.txt").arg(id)));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     for (const QString& row : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)) {
@@ -212,12 +218,12 @@ TEST_F(StoreTest, TwoCopiesSavingAtOnceNeverShareANumber) {
       given[number] = fields[1];
     }
   }
-  ASSERT_EQ(given.size(), 2u * kPerChild);
+  ASSERT_EQ(given.size(), size_t{kChildren} * kPerChild);
   EXPECT_EQ(given.begin()->first, 1);
-  EXPECT_EQ(given.rbegin()->first, 2 * kPerChild);
+  EXPECT_EQ(given.rbegin()->first, kChildren * kPerChild);
   for (const auto& [number, reference] : given) {
     const auto lines = ReadRemittance(ws, 1, number);
-    ASSERT_EQ(lines.size(), 2u) << number;
+    ASSERT_EQ(lines.size(), size_t{kLinesEach}) << number;
     for (const RemittanceLine& l : lines) EXPECT_EQ(l.reference.trimmed(), reference) << number;
   }
 }

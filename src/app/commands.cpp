@@ -23,8 +23,10 @@
 #include "journal/winasidat1_window.h"
 #include "journal/winempsini_window.h"
 #include "remittances/remcont_window.h"
-#include "remittances/remittance_listing_window.h"
+#include "remittances/remelim_window.h"
 #include "remittances/reminor_window.h"
+#include "remittances/remittance_listing_window.h"
+#include "remittances/winremdat_window.h"
 #include "statements/balance_sheet_window.h"
 #include "statements/ledger_book_window.h"
 #include "statements/subaccount_ledger_window.h"
@@ -245,8 +247,14 @@ std::vector<MenuCommand> BuildTable() {
         return c;
       }(),
       // Remesas
-      Item("Remesas", "Altas/Modificacion de Remesas", "REMDAT"),
-      Item("Remesas", "Eliminar remesa", "REMELIM"),
+      Item("Remesas", "Altas/Modificacion de Remesas", "REMDAT",
+           [](Ventana1& main, const QString&) {
+             main.OpenEditingWindow(QStringLiteral("WinRemDat"), [&main](QWidget* parent) {
+               return remittances::REMDAT(main.session(), main.workspace(), main.services(), parent);
+             });
+           }),
+      Item("Remesas", "Eliminar remesa", "REMELIM",
+           [](Ventana1& main, const QString&) { remittances::REMELIM(main.session(), main.workspace(), &main); }),
       Item("Remesas", "Contabilizar remesa", "REMCONT",
            [](Ventana1& main, const QString&) { remittances::REMCONT(main.session(), main.workspace(), &main); }),
       Item("Remesas", "Listado remesa por cuenta", "REMLCTA",

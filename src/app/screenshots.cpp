@@ -24,6 +24,7 @@
 #include "remittances/remittance_posting_screenshots.h"
 #include "remittances/bank_file_screenshots.h"
 #include "reports/screenshots.h"
+#include "remittances/remittance_screenshots.h"
 #include "statements/result_screenshots.h"
 #include "statements/statement_screenshots.h"
 #include "ui/regfic_window.h"
@@ -187,6 +188,7 @@ bool TakeScreenshots(Ventana1& main, const QString& folder) {
   for (const QString& f : saved) std::printf("%s\n", qPrintable(f));
   for (const QString& f : invoicing::SaveInvoiceScreenshots(folder)) std::printf("%s\n", qPrintable(f));
   for (const QString& f : invoicing::SaveReceivedScreenshots(folder)) std::printf("%s\n", qPrintable(f));
+  for (const QString& f : remittances::SaveRemittanceEditorScreenshots(folder)) std::printf("%s\n", qPrintable(f));
 
   // A file chooser of the toolkit, as "Establecer ruta de red" opens it: its
   // own texts come from the toolkit's Spanish translation.

@@ -131,7 +131,7 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
                                    "ASICIE", "EMPAPE", "EMPSINI", "BALSIT", "BALPYG", "RESVENTA",
                                    "RECDAT", "COBREP", "COBAGR", "PAGAGR", "COBLFEC", "PAGLFEC", "IVALRES", "RECLDEC", "FACLIVA",
                                    "RECLIVA", "RECLRET", "FACLFEC", "FACLPEN", "RECLFEC", "RECLPEN", "FACLVTO",
-                                   "RECLVTO", "REMCONT", "REMLCTA", "REMLCON", "REMIREM", "REMINOR"}
+                                   "RECLVTO", "REMCONT", "REMLCTA", "REMLCON", "REMIREM", "REMINOR", "REMDAT", "REMELIM"}
                            .contains(c.function);
     QAction* action = w.MenuAction(c.menu, c.caption);
     ASSERT_NE(action, nullptr) << c.caption.toStdString();
@@ -152,7 +152,7 @@ TEST_F(Ventana1Test, OnlyCommandsThatExistAreEnabled) {
     EXPECT_EQ(b->geometry(), geometry) << name;
     const bool built = std::string(name) == "Bt_Cuentas" || std::string(name) == "Bt_Asientos" ||
                        std::string(name) == "Bt_Mayor" || std::string(name) == "Bt_Emitidas" ||
-                       std::string(name) == "Bt_Recibidas";
+                       std::string(name) == "Bt_Recibidas" || std::string(name) == "Bt_Remesas";
     EXPECT_EQ(b->isEnabled(), built) << name;
     EXPECT_FALSE(b->icon().isNull()) << name;  // the built-in icons
   }

@@ -20,7 +20,7 @@
 #include "accounts/account_picker.h"
 #include "core/clock.h"
 #include "invoicing/br_emibus_window.h"
-#include "invoicing/br_rec1_window.h"
+#include "invoicing/br_recbus_window.h"
 #include "invoicing/issued_invoices.h"
 #include "invoicing/received_invoices.h"
 #include "journal/winasidat1_window.h"
@@ -587,13 +587,20 @@ void WinRemDat::AssignInvoice(int row) {
     }
     case AssignWay::kReceived: {
       std::optional<invoicing::ReceivedInvoice> chosen;
+      int company = session_.NUMEMP;
       if (lookups_.received) {
         chosen = lookups_.received(l.name);
-      } else if (const int64_t registration = invoicing::BR_REC1(workspace_, workspace_.company_folder(), 0, this)) {
-        chosen = invoicing::LoadReceivedInvoice(workspace_, workspace_.company_folder(), registration);
+      } else {
+        // The browse of any company-year, on the row's name.
+        const invoicing::RecbusChoice c =
+            invoicing::BR_RECBUS(workspace_, session_.RUTAPROGRAMA, session_.NUMEMP, 0, l.name, false, this);
+        if (c.recno != 0) {
+          chosen = invoicing::ReceivedInvoiceAt(workspace_, c.folder, c.recno);
+          company = c.company;
+        }
       }
       if (!chosen) break;
-      draft_.AssignReceived(row, *chosen, session_.NUMEMP);
+      draft_.AssignReceived(row, *chosen, company);
       if (const auto a = ReadAccount(workspace_, chosen->account)) draft_.TakeAccountBank(row, *a);
       CarryOver(row);
       break;

@@ -49,7 +49,8 @@ struct RemDatLookups {
   std::function<std::optional<std::pair<invoicing::IssuedInvoice, int>>(const QString& series, int64_t number,
                                                                           const QString& name)>
       issued;
-  // The received-invoice search of the session's company-year.
+  // The received-invoice search (any company-year) on the row's name; tests
+  // answer with an invoice of the session's company-year.
   std::function<std::optional<invoicing::ReceivedInvoice>(const QString& name)> received;
   // The account lookup starting on `code`: the account chosen.
   std::function<std::optional<int64_t>(int64_t code)> account;

@@ -36,7 +36,9 @@ QTableWidget* NewGrid(QWidget* parent, const char* name, const char* const* head
   QStringList labels;
   for (int c = 0; c < columns; ++c) labels << F(headings[c]);
   g->setHorizontalHeaderLabels(labels);
-  for (int c = 0; c < columns; ++c) g->setColumnWidth(c, widths[c]);
+  // The given widths, widened where the heading would not read whole.
+  for (int c = 0; c < columns; ++c)
+    g->setColumnWidth(c, std::max(widths[c], g->horizontalHeader()->sectionSizeHint(c)));
   g->verticalHeader()->setVisible(false);
   g->verticalHeader()->setDefaultSectionSize(20);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);

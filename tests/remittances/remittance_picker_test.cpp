@@ -1,5 +1,6 @@
 #include "remittances/remittance_picker.h"
 
+#include <QHeaderView>
 #include <QTableWidget>
 
 #include "remittance_fixture.h"
@@ -29,6 +30,10 @@ TEST_F(PickerTest, SummariesNewestFirstWithTheLinesOfTheSelectedOne) {
   p.Reload();
   QTableWidget* s = p.summary_grid();
   ASSERT_EQ(s->rowCount(), 3);
+  // Every heading reads whole ("Documentos" is wider than its 50 pixels).
+  for (QTableWidget* g : {s, p.lines_grid()})
+    for (int c = 0; c < g->columnCount(); ++c)
+      EXPECT_GE(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c)) << c;
   EXPECT_TRUE(s->isColumnHidden(kSumKind));
   EXPECT_EQ(Cell(s, 0, kSumName), QString("2-REC"));
   EXPECT_EQ(Cell(s, 0, kSumDate), QString("05-03-2026"));

@@ -256,16 +256,20 @@ int ImportAccounts(core::Workspace& ws, const QString& company_folder, const QSt
           first = std::min(first, t->recno());
       if (first != own) {
         t->GoTo(first);
+        bool merged = false, dropped = false;
         if (LockSoon(*t)) {
-          WriteFields(*t, a, false);
-          t->Commit();
+          merged = WriteFields(*t, a, false) && t->Commit();
           t->Unlock();
         }
         t->GoTo(own);
         if (LockSoon(*t)) {
-          t->Delete();
-          t->Commit();
+          dropped = t->Delete() && t->Commit();
           t->Unlock();
+        }
+        if (!merged || !dropped) {
+          Err(where + QStringLiteral("no se ha podido grabar la cuenta %1: %2").arg(a.code).arg(t->last_error()));
+          status = kExitRefused;
+          continue;
         }
         Out(QStringLiteral("Cuenta %1 actualizada (linea %2)").arg(a.code).arg(a.line));
         continue;

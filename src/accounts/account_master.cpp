@@ -248,10 +248,11 @@ bool GRUPOSP_SALDOCUENTA(core::Workspace& workspace, const QString& folder, cons
   if (!subcta->Seek(key)) {
     if (!subcta->Append()) return false;
     if (subcta->LockRecord()) {
-      subcta->SetText(QStringLiteral("COD"), key);
-      subcta->SetText(QStringLiteral("TITULO"), NewAccountNameForPostings());
-      subcta->Commit();
+      const bool written = subcta->SetText(QStringLiteral("COD"), key) &&
+                           subcta->SetText(QStringLiteral("TITULO"), NewAccountNameForPostings()) &&
+                           subcta->Commit();
       subcta->Unlock();
+      if (!written) return false;
     }
   }
 
@@ -271,9 +272,9 @@ bool GRUPOSP_SALDOCUENTA(core::Workspace& workspace, const QString& folder, cons
     add(s + mm + QStringLiteral("EU"), euros);
     add(n + QStringLiteral("EU"), euros);
     add(n + mm + QStringLiteral("EU"), euros);
-    subcta->Commit();
+    const bool written = subcta->Commit();
     subcta->Unlock();
-    return true;
+    return written;
   };
   const bool debited = post(debit, QStringLiteral("SDB"), QStringLiteral("NDB"), QStringLiteral("SUMADB"));
   const bool credited = post(credit, QStringLiteral("SHB"), QStringLiteral("NHB"), QStringLiteral("SUMAHB"));

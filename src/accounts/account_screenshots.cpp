@@ -57,7 +57,7 @@ bool SaveAccountScreenshots(const QString& folder, QStringList* saved) {
   ws.SetCompanyFolder(company);
   if (core::Table* t = ws.ABRIRDBF(QStringLiteral("CUENTAS"))) {
     for (const SampleAccount& a : kSample) {
-      t->Append();
+      if (!t->Append()) return false;
       t->SetNumber(QStringLiteral("CODCTA"), a.code);
       t->SetText(QStringLiteral("NOMCTA"), QString::fromUtf8(a.name));
       t->SetNumber(QStringLiteral("SALDO"), *core::Amount::Parse(a.balance));
@@ -73,7 +73,7 @@ bool SaveAccountScreenshots(const QString& folder, QStringList* saved) {
         t->SetText(QStringLiteral("FAX1"), QStringLiteral("961 234 568"));
         t->SetText(QStringLiteral("BANCTA"), QStringLiteral("2100-0001-00-0123456789"));
       }
-      t->Commit();
+      if (!t->Commit()) return false;
       t->Unlock();
     }
   }

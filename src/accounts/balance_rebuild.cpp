@@ -74,7 +74,8 @@ RebuildResult RebuildBalances(core::Workspace& workspace, const QString& company
           journal->GoTo(recno);
           if (journal->SetNumber(QStringLiteral("NASI"), kRenumberedEntry)) ++renumbered;
         }
-        journal->Commit();
+        // A renumbering that could not be written leaves those lines at 0.
+        if (!journal->Commit()) renumbered = 0;
         journal->Unlock();
       }
       result.renumbered += renumbered;

@@ -83,10 +83,11 @@ int PGCACT(core::Table& pgc) {
     SetCp850(pgc, "NOMPGC2", row.LongName());
     // Each record is written when the next one is appended; in shared use
     // every row is committed before its lock goes with the next append.
-    if (pgc.shared()) pgc.Commit();
+    if (pgc.shared() && !pgc.Commit()) break;
     ++written;
   }
-  pgc.Commit();
+  // In exclusive use the last row is written here.
+  if (!pgc.Commit() && written > 0) --written;
   pgc.Unlock();
   return written;
 }

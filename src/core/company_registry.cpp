@@ -659,10 +659,15 @@ EmptyCompanyOutcome CreateCompany(Session& session, Workspace& workspace, const 
   }
   if (first != own) {
     t->GoTo(own);
+    bool dropped = false;
     if (t->LockRecord()) {
-      t->Delete();
-      t->Commit();
+      dropped = t->Delete() && t->Commit();
       t->Unlock();
+    }
+    if (!dropped) {
+      prompts.stop(QStringLiteral("No se ha podido retirar el registro repetido de la empresa %1\n").arg(number) +
+                   t->last_error());
+      return EmptyCompanyOutcome::kFailed;
     }
     SeekNumber(*t, number);
     return already();

@@ -273,6 +273,7 @@ NewYearResult OpenNewYear(const Session& session, Workspace& workspace, const Ne
     return fail(QStringLiteral("No se ha podido crear la carpeta ") + QDir::toNativeSeparators(folder));
   SyncFolder(program);
   // From here a failure must take the folder away again.
+  QString left_behind;  // what could not be taken back, for the message
   auto withdraw = [&](const QString& what) {
     workspace.CLOSETABLES();
     // Under the work name first, so that no half-removed folder ever looks
@@ -282,7 +283,7 @@ NewYearResult OpenNewYear(const Session& session, Workspace& workspace, const Ne
     } else {
       QDir(folder).removeRecursively();
     }
-    result.message = what + QStringLiteral("\nNo se ha aperturado el nuevo ejercicio");
+    result.message = what + QStringLiteral("\nNo se ha aperturado el nuevo ejercicio") + left_behind;
     return result;
   };
 
@@ -306,13 +307,17 @@ NewYearResult OpenNewYear(const Session& session, Workspace& workspace, const Ne
        t->SetNumber(QStringLiteral("CIERREJER"), 0) && ok;
   ok = t->Commit() && ok;
   t->Unlock();
+  // Takes back the new year's record; a record that cannot be taken back is
+  // named in the message, for the user to remove it by hand.
   auto drop_new = [&] {
     t->GoTo(new_record);
+    bool dropped = false;
     if (t->LockRecord()) {
-      t->Delete();
-      t->Commit();
+      dropped = t->Delete() && t->Commit();
       t->Unlock();
     }
+    if (!dropped)
+      left_behind = QStringLiteral("\nNo se ha podido retirar el registro %1 del fichero de empresas").arg(new_record);
   };
   if (!ok) {
     const QString why = t->last_error();

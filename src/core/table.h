@@ -91,23 +91,23 @@ class Table {
   // A blank record at the end, current, locked in shared use. On a lock
   // conflict nothing is added, the workspace's network-error flag is set and
   // the next LockRecord fails, so no field reaches another record.
-  bool Append();
-  bool LockRecord();
-  bool LockTable();
+  [[nodiscard]] bool Append();
+  [[nodiscard]] bool LockRecord();
+  [[nodiscard]] bool LockTable();
   void Unlock();
-  bool Commit();
-  bool Delete();
-  bool Recall();
+  [[nodiscard]] bool Commit();
+  [[nodiscard]] bool Delete();
+  [[nodiscard]] bool Recall();
   // Exclusive use only: removes deleted records and rebuilds the tags.
-  bool Pack();
+  [[nodiscard]] bool Pack();
 
   // --- Whole-table operations over visible records.
   void SetFilter(Condition condition);
   void Evaluate(const Action& action, const Condition& condition = nullptr);
   bool Locate(const Condition& condition);
-  bool CopyTo(const QString& path, const Condition& condition = nullptr);
-  bool AppendFrom(const QString& path);
-  bool SortedCopy(const QString& path, const QString& field, const Condition& condition = nullptr);
+  [[nodiscard]] bool CopyTo(const QString& path, const Condition& condition = nullptr);
+  [[nodiscard]] bool AppendFrom(const QString& path);
+  [[nodiscard]] bool SortedCopy(const QString& path, const QString& field, const Condition& condition = nullptr);
 
   // The last failure of this table, for messages (empty when none).
   const QString& last_error() const { return last_error_; }

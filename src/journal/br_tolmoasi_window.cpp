@@ -338,8 +338,8 @@ bool EntryViewer::ChangeTable(const QString& name, int order, const char* number
     if (!table->LockRecord()) continue;
     const bool written = date ? table->SetDate(QStringLiteral("FECHA"), new_date)
                               : table->SetText(text, grid_->item(k, kApunte)->text());
-    if (!written && refused->isEmpty()) *refused = table->last_error();
-    table->Commit();
+    const bool committed = written && table->Commit();
+    if (!committed && refused->isEmpty()) *refused = table->last_error();
     table->Unlock();
   }
   return true;

@@ -57,31 +57,31 @@ bool FillYear(core::Workspace& ws, const QString& program, const QString& folder
   core::Table* t = ws.ABRIRDBF(QStringLiteral("APUNTES"), QString(), QString(), QStringLiteral("EXCLUSIVE"), folder);
   if (t == nullptr) return false;
   int entry = 1;
-  t->Append();
+  if (!t->Append()) return false;
   t->SetNumber(QStringLiteral("NASI"), 1);
   t->SetDate(QStringLiteral("FECHA"), QDate(year, 1, 1));
   t->SetNumber(QStringLiteral("CODCTA"), 57200001);
   t->SetText(QStringLiteral("NOMAPU"), QStringLiteral("Asiento de apertura"));
   t->SetNumber(QStringLiteral("DEBE"), core::Amount::FromInt(15000));
-  t->Commit();
-  t->Append();
+  if (!t->Commit()) return false;
+  if (!t->Append()) return false;
   t->SetNumber(QStringLiteral("NASI"), 1);
   t->SetDate(QStringLiteral("FECHA"), QDate(year, 1, 1));
   t->SetNumber(QStringLiteral("CODCTA"), 10000000);
   t->SetText(QStringLiteral("NOMAPU"), QStringLiteral("Asiento de apertura"));
   t->SetNumber(QStringLiteral("HABER"), core::Amount::FromInt(15000));
-  t->Commit();
+  if (!t->Commit()) return false;
   int n = 0;
   for (const Line& l : YearLines(year)) {
     if (n++ % 2 == 0) ++entry;
-    t->Append();
+    if (!t->Append()) return false;
     t->SetNumber(QStringLiteral("NASI"), entry);
     t->SetDate(QStringLiteral("FECHA"), QDate(year, l.month, 28));
     t->SetNumber(QStringLiteral("CODCTA"), l.code);
     t->SetText(QStringLiteral("NOMAPU"), QStringLiteral("Movimiento del mes"));
     t->SetNumber(QStringLiteral("DEBE"), *core::Amount::Parse(l.debit));
     t->SetNumber(QStringLiteral("HABER"), *core::Amount::Parse(l.credit));
-    t->Commit();
+    if (!t->Commit()) return false;
   }
   ws.CLOSETABLES();
   return true;
@@ -108,14 +108,14 @@ bool SaveResultScreenshots(const QString& folder, QStringList* saved) {
       int nemp, year, previous, next;
     } years[] = {{1, 2023, 0, 2}, {2, 2024, 1, 0}};
     for (const auto& y : years) {
-      e->Append();
+      if (!e->Append()) return false;
       e->SetNumber(QStringLiteral("NEMP"), y.nemp);
       e->SetText(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ribera SL"));
       e->SetNumber(QStringLiteral("EJERCICIO"), y.year);
       e->SetNumber(QStringLiteral("NEMPANT"), y.previous);
       e->SetNumber(QStringLiteral("NEMPSIG"), y.next);
       e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO%1").arg(y.nemp, 3, 10, QLatin1Char('0')));
-      e->Commit();
+      if (!e->Commit()) return false;
     }
   }
   ws.CLOSETABLES();

@@ -71,10 +71,10 @@ bool FillCompany(core::Workspace& ws, const QString& program, const QString& fol
   ws.CLOSETABLES();
   if (core::Table* t = ws.ABRIRDBF(QStringLiteral("CUENTAS"), QString(), QString(), QStringLiteral("EXCLUSIVE"), folder)) {
     for (const auto& [code, name] : kAccounts) {
-      t->Append();
+      if (!t->Append()) return false;
       t->SetNumber(QStringLiteral("CODCTA"), code);
       t->SetText(QStringLiteral("NOMCTA"), QString::fromUtf8(name));
-      t->Commit();
+      if (!t->Commit()) return false;
     }
   }
   if (core::Table* t = ws.ABRIRDBF(QStringLiteral("APUNTES"), QString(), QString(), QStringLiteral("EXCLUSIVE"), folder)) {
@@ -83,7 +83,7 @@ bool FillCompany(core::Workspace& ws, const QString& program, const QString& fol
     for (const SampleLine& l : lines) {
       apu = l.entry == last_entry ? apu + 1 : 1;
       last_entry = l.entry;
-      t->Append();
+      if (!t->Append()) return false;
       t->SetNumber(QStringLiteral("NASI"), l.entry);
       t->SetNumber(QStringLiteral("APU"), apu);
       t->SetDate(QStringLiteral("FECHA"), QDate(year, l.month, l.day));
@@ -91,7 +91,7 @@ bool FillCompany(core::Workspace& ws, const QString& program, const QString& fol
       t->SetText(QStringLiteral("NOMAPU"), QString::fromUtf8(l.text));
       t->SetNumber(QStringLiteral("DEBE"), *core::Amount::Parse(l.debit));
       t->SetNumber(QStringLiteral("HABER"), *core::Amount::Parse(l.credit));
-      t->Commit();
+      if (!t->Commit()) return false;
     }
   }
   ws.CLOSETABLES();
@@ -120,14 +120,14 @@ bool SaveStatementScreenshots(const QString& folder, QStringList* saved) {
       int nemp, year, previous, next;
     } years[] = {{1, 2023, 0, 2}, {2, 2024, 1, 0}};
     for (const auto& y : years) {
-      e->Append();
+      if (!e->Append()) return false;
       e->SetNumber(QStringLiteral("NEMP"), y.nemp);
       e->SetText(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ribera SL"));
       e->SetNumber(QStringLiteral("EJERCICIO"), y.year);
       e->SetNumber(QStringLiteral("NEMPANT"), y.previous);
       e->SetNumber(QStringLiteral("NEMPSIG"), y.next);
       e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO%1").arg(y.nemp, 3, 10, QLatin1Char('0')));
-      e->Commit();
+      if (!e->Commit()) return false;
     }
   }
   ws.CLOSETABLES();

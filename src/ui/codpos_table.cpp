@@ -64,8 +64,8 @@ bool CodposTable::Append(const QString& code, const QString& name) {
   // Texts the code page cannot hold are refused before a row is added.
   if (!core::FieldFromText(code) || !core::FieldFromText(name)) return false;
   if (!t->Append()) return false;
-  const bool ok = t->SetText(QStringLiteral("CODPOS"), code) && t->SetText(QStringLiteral("NOMPOS"), name);
-  t->Commit();
+  const bool ok = t->SetText(QStringLiteral("CODPOS"), code) && t->SetText(QStringLiteral("NOMPOS"), name) &&
+                  t->Commit();
   t->Unlock();
   return ok;
 }

@@ -4,11 +4,11 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
 #include "invoicing/br_emibus_window.h"
 #include "invoicing/issued_invoices.h"
+#include "invoicing/sample_company.h"
 #include "invoicing/winemi2con_window.h"
 #include "invoicing/winfacemi1_window.h"
 #include "invoicing/winfpago_window.h"
@@ -37,33 +37,9 @@ struct SampleInvoice {
 // A company-year 2024 with three customers, two banks and a few invoices,
 // one of them partly collected.
 bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
-  const QString company = QDir(program).filePath(QStringLiteral("TOLMO001"));
-  QDir().mkpath(company);
-  core::RegenerationContext c;
-  c.workspace = &ws;
-  c.program_folder = program;
-  c.company_folder = company;
-  for (const char* t : {"EMPRESA", "CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS"})
-    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return false;
-  if (core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QStringLiteral("EMPRESA"),
-                                   QStringLiteral("shared"), program);
-      e && e->Append()) {
-    e->SetNumber(QStringLiteral("NEMP"), 1);
-    e->SetText(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ejemplo S.L."));
-    e->SetNumber(QStringLiteral("EJERCICIO"), 2024);
-    e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO001"));
-    (void)e->Commit();
-    e->Unlock();
-  }
-  ws.CLOSETABLES();
-  session.SetProgramFolder(program, QDir(program).filePath(QStringLiteral("quelvora.ini")));
-  core::CompanyYear year;
-  year.number = 1;
-  year.name = QStringLiteral("Ferreteria Ejemplo S.L.");
-  year.year = 2024;
-  year.folder = QStringLiteral("TOLMO001");
-  session.SelectCompany(year);
-  ws.SetCompanyFolder(session.RUTAEMPRESA);
+  const QString company =
+      SampleCompanyYear(session, ws, program, 2024, {"CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS"});
+  if (company.isEmpty()) return false;
 
   const std::pair<int64_t, const char*> accounts[] = {
       {43000001, "Construcciones Lopez S.A."}, {43000002, "Reformas Garcia"},

@@ -4,15 +4,15 @@
 #include <QTemporaryDir>
 #include <tuple>
 
-#include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
 #include "invoicing/br_rec1_window.h"
 #include "invoicing/br_recbus_window.h"
 #include "invoicing/cobagr_window.h"
-#include "invoicing/cobrep_window.h"
 #include "invoicing/coblfec_window.h"
+#include "invoicing/cobrep_window.h"
 #include "invoicing/received_invoices.h"
+#include "invoicing/sample_company.h"
 #include "invoicing/winrec2con_window.h"
 #include "invoicing/winrecdat1_window.h"
 #include "reports/screenshots.h"
@@ -30,33 +30,9 @@ void Save(QWidget& window, const QString& folder, const QString& name, QStringLi
 // A company-year 2024 with two suppliers, two banks and three received
 // invoices; the first with two due dates, paid once and posted.
 bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
-  const QString company = QDir(program).filePath(QStringLiteral("TOLMO001"));
-  QDir().mkpath(company);
-  core::RegenerationContext c;
-  c.workspace = &ws;
-  c.program_folder = program;
-  c.company_folder = company;
-  for (const char* t : {"EMPRESA", "CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS", "FACREB", "FACVTO", "PAGOS"})
-    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return false;
-  if (core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QStringLiteral("EMPRESA"),
-                                   QStringLiteral("shared"), program);
-      e && e->Append()) {
-    e->SetNumber(QStringLiteral("NEMP"), 1);
-    e->SetText(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ejemplo S.L."));
-    e->SetNumber(QStringLiteral("EJERCICIO"), 2024);
-    e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO001"));
-    (void)e->Commit();
-    e->Unlock();
-  }
-  ws.CLOSETABLES();
-  session.SetProgramFolder(program, QDir(program).filePath(QStringLiteral("quelvora.ini")));
-  core::CompanyYear year;
-  year.number = 1;
-  year.name = QStringLiteral("Ferreteria Ejemplo S.L.");
-  year.year = 2024;
-  year.folder = QStringLiteral("TOLMO001");
-  session.SelectCompany(year);
-  ws.SetCompanyFolder(session.RUTAEMPRESA);
+  const QString company = SampleCompanyYear(
+      session, ws, program, 2024, {"CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS", "FACREB", "FACVTO", "PAGOS"});
+  if (company.isEmpty()) return false;
   core::Table* cuentas = ws.ABRIRDBF(QStringLiteral("CUENTAS"), QString(), QStringLiteral("CUENTAS"),
                                      QStringLiteral("shared"), company, 1);
   if (cuentas == nullptr) return false;

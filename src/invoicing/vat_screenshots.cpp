@@ -4,12 +4,12 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
 #include "invoicing/forecast_window.h"
 #include "invoicing/invoice_listings.h"
 #include "invoicing/recldec_window.h"
+#include "invoicing/sample_company.h"
 #include "invoicing/vat_book_window.h"
 #include "invoicing/w_ivar_window.h"
 #include "invoicing/withholding_listing.h"
@@ -32,34 +32,9 @@ struct Sample {
 };
 
 bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
-  const QString company = QDir(program).filePath(QStringLiteral("TOLMO001"));
-  QDir().mkpath(company);
-  core::RegenerationContext c;
-  c.workspace = &ws;
-  c.program_folder = program;
-  c.company_folder = company;
-  for (const char* t : {"EMPRESA", "CUENTAS", "APUNTES", "FAC92", "FACREB"})
-    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return false;
-  if (core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QStringLiteral("EMPRESA"),
-                                   QStringLiteral("shared"), program);
-      e && e->Append()) {
-    e->SetNumber(QStringLiteral("NEMP"), 1);
-    e->SetText(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ejemplo S.L."));
-    e->SetText(QStringLiteral("CIF"), QStringLiteral("B12345678"));
-    e->SetNumber(QStringLiteral("EJERCICIO"), 2024);
-    e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO001"));
-    (void)e->Commit();
-    e->Unlock();
-  }
-  ws.CLOSETABLES();
-  session.SetProgramFolder(program, QDir(program).filePath(QStringLiteral("quelvora.ini")));
-  core::CompanyYear year;
-  year.number = 1;
-  year.name = QStringLiteral("Ferreteria Ejemplo S.L.");
-  year.year = 2024;
-  year.folder = QStringLiteral("TOLMO001");
-  session.SelectCompany(year);
-  ws.SetCompanyFolder(session.RUTAEMPRESA);
+  const QString company = SampleCompanyYear(session, ws, program, 2024, {"CUENTAS", "APUNTES", "FAC92", "FACREB"},
+                                            QStringLiteral("B12345678"));
+  if (company.isEmpty()) return false;
 
   const Sample invoices[] = {
       {true, 4, 10, 43000001, "Construcciones Lopez S.A.", 0, "1250", "21", "0"},

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
+#include "invoicing/sample_company.h"
 #include "remittances/reminor_window.h"
 #include "remittances/remittance_picker.h"
 #include "reports/screenshots.h"
@@ -26,23 +26,9 @@ struct SampleLine {
 };
 
 bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
-  const QString company = QDir(program).filePath(F("TOLMO001"));
-  QDir().mkpath(company);
-  core::RegenerationContext c;
-  c.workspace = &ws;
-  c.program_folder = program;
-  c.company_folder = company;
-  for (const char* t : {"EMPRESA", "CUENTAS", "FAC92", "REMESA", "REMLIN"})
-    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return false;
-  if (core::Table* e = ws.ABRIRDBF(F("EMPRESA"), QString(), F("EMPRESA"), F("shared"), program); e && e->Append()) {
-    e->SetNumber(F("NEMP"), 1);
-    e->SetText(F("EMP"), F("Ferreteria Ejemplo S.L."));
-    e->SetText(F("CIF"), F("B12345674"));
-    e->SetNumber(F("EJERCICIO"), 2026);
-    e->SetText(F("RUTA"), F("TOLMO001"));
-    (void)e->Commit();
-    e->Unlock();
-  }
+  const QString company = invoicing::SampleCompanyYear(session, ws, program, 2026,
+                                                       {"CUENTAS", "FAC92", "REMESA", "REMLIN"}, F("B12345674"));
+  if (company.isEmpty()) return false;
   if (core::Table* t = ws.ABRIRDBF(F("CUENTAS"), QString(), F("CUENTAS"), F("shared"), company); t && t->Append()) {
     t->SetNumber(F("CODCTA"), 57200001);
     t->SetText(F("NOMCTA"), F("Banco de la empresa"));
@@ -51,14 +37,6 @@ bool BuildSample(core::Session& session, core::Workspace& ws, const QString& pro
     t->Unlock();
   }
   ws.CLOSETABLES();
-  session.SetProgramFolder(program, QDir(program).filePath(F("quelvora.ini")));
-  core::CompanyYear year;
-  year.number = 1;
-  year.name = F("Ferreteria Ejemplo S.L.");
-  year.year = 2026;
-  year.folder = F("TOLMO001");
-  session.SelectCompany(year);
-  ws.SetCompanyFolder(session.RUTAEMPRESA);
 
   const SampleLine lines[] = {
       {1, 7, 1, "A-1201", 43000001, "Construcciones Lopez S.A.", "0049-1500-06-1234567890", "1250.00", 5},

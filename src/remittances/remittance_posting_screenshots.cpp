@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
+#include "invoicing/sample_company.h"
 #include "remittances/remcont_window.h"
 #include "remittances/remittance_listing_window.h"
 #include "remittances/remittance_listings.h"
@@ -44,29 +44,10 @@ class PageKeeper : public reports::TPRINTBASE {
 // A company-year 2026 with its bank, two customers and a supplier, three
 // issued invoices in a receipts remittance (posted) and a transfer.
 bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
-  const QString company = QDir(program).filePath(F("TOLMO001"));
-  QDir().mkpath(company);
-  core::RegenerationContext c;
-  c.workspace = &ws;
-  c.program_folder = program;
-  c.company_folder = company;
-  for (const char* t : {"EMPRESA", "CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS", "FACREB", "FACVTO", "PAGOS",
-                        "REMESA", "REMLIN"})
-    if (!core::W_REGFICCONTA(F(t), c)) return false;
-  if (core::Table* e = ws.ABRIRDBF(F("EMPRESA"), QString(), F("EMPRESA"), F("shared"), program); e && e->Append()) {
-    (void)(e->SetNumber(F("NEMP"), 1) && e->SetText(F("EMP"), F("Ferreteria Ejemplo S.L.")) &&
-           e->SetNumber(F("EJERCICIO"), 2026) && e->SetText(F("RUTA"), F("TOLMO001")) && e->Commit());
-    e->Unlock();
-  }
-  ws.CLOSETABLES();
-  session.SetProgramFolder(program, QDir(program).filePath(F("quelvora.ini")));
-  core::CompanyYear year;
-  year.number = 1;
-  year.name = F("Ferreteria Ejemplo S.L.");
-  year.year = 2026;
-  year.folder = F("TOLMO001");
-  session.SelectCompany(year);
-  ws.SetCompanyFolder(session.RUTAEMPRESA);
+  const QString company = invoicing::SampleCompanyYear(
+      session, ws, program, 2026,
+      {"CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS", "FACREB", "FACVTO", "PAGOS", "REMESA", "REMLIN"});
+  if (company.isEmpty()) return false;
 
   core::Table* cuentas = ws.ABRIRDBF(F("CUENTAS"), QString(), F("CUENTAS"), F("shared"), company, 1);
   if (cuentas == nullptr) return false;

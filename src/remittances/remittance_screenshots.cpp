@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 
 #include "core/clock.h"
-#include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
+#include "invoicing/sample_company.h"
 #include "remittances/remelim_window.h"
 #include "remittances/remittance_picker.h"
 #include "remittances/remittance_store.h"
@@ -43,33 +43,9 @@ RemittanceLine Row(const char* reference, int64_t account, const char* name, con
 // A company-year 2026 with a bank, three customers and two employees, and
 // three remittances: receipts 1 and 2 (the first posted) and transfers 1.
 bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
-  const QString company = QDir(program).filePath(QStringLiteral("TOLMO001"));
-  QDir().mkpath(company);
-  core::RegenerationContext c;
-  c.workspace = &ws;
-  c.program_folder = program;
-  c.company_folder = company;
-  for (const char* t : {"EMPRESA", "CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS", "REMESA", "REMLIN"})
-    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return false;
-  if (core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QStringLiteral("EMPRESA"),
-                                   QStringLiteral("shared"), program);
-      e && e->Append()) {
-    e->SetNumber(QStringLiteral("NEMP"), 1);
-    e->SetText(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ejemplo S.L."));
-    e->SetNumber(QStringLiteral("EJERCICIO"), 2026);
-    e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO001"));
-    (void)e->Commit();
-    e->Unlock();
-  }
-  ws.CLOSETABLES();
-  session.SetProgramFolder(program, QDir(program).filePath(QStringLiteral("quelvora.ini")));
-  core::CompanyYear year;
-  year.number = 1;
-  year.name = QStringLiteral("Ferreteria Ejemplo S.L.");
-  year.year = 2026;
-  year.folder = QStringLiteral("TOLMO001");
-  session.SelectCompany(year);
-  ws.SetCompanyFolder(session.RUTAEMPRESA);
+  const QString company = invoicing::SampleCompanyYear(
+      session, ws, program, 2026, {"CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS", "REMESA", "REMLIN"});
+  if (company.isEmpty()) return false;
   core::Table* cuentas = ws.ABRIRDBF(QStringLiteral("CUENTAS"), QString(), QStringLiteral("CUENTAS"),
                                      QStringLiteral("shared"), company, 1);
   if (cuentas == nullptr) return false;

@@ -1,0 +1,43 @@
+#include "invoicing/sample_company.h"
+
+#include <QDir>
+
+#include "core/regeneration.h"
+
+namespace tolmo::invoicing {
+
+QString SampleCompanyYear(core::Session& session, core::Workspace& ws, const QString& program, int year,
+                          std::initializer_list<const char*> tables, const QString& tax_id) {
+  const QString name = QStringLiteral("Ferreteria Ejemplo S.L.");
+  const QString folder_name = QStringLiteral("TOLMO001");
+  const QString company = QDir(program).filePath(folder_name);
+  QDir().mkpath(company);
+  core::RegenerationContext c;
+  c.workspace = &ws;
+  c.program_folder = program;
+  c.company_folder = company;
+  if (!core::W_REGFICCONTA(QStringLiteral("EMPRESA"), c)) return {};
+  for (const char* t : tables)
+    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return {};
+  if (core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QStringLiteral("EMPRESA"),
+                                   QStringLiteral("shared"), program);
+      e && e->Append()) {
+    (void)(e->SetNumber(QStringLiteral("NEMP"), 1) && e->SetText(QStringLiteral("EMP"), name) &&
+           (tax_id.isEmpty() || e->SetText(QStringLiteral("CIF"), tax_id)) &&
+           e->SetNumber(QStringLiteral("EJERCICIO"), year) && e->SetText(QStringLiteral("RUTA"), folder_name) &&
+           e->Commit());
+    e->Unlock();
+  }
+  ws.CLOSETABLES();
+  session.SetProgramFolder(program, QDir(program).filePath(QStringLiteral("quelvora.ini")));
+  core::CompanyYear company_year;
+  company_year.number = 1;
+  company_year.name = name;
+  company_year.year = year;
+  company_year.folder = folder_name;
+  session.SelectCompany(company_year);
+  ws.SetCompanyFolder(session.RUTAEMPRESA);
+  return company;
+}
+
+}  // namespace tolmo::invoicing

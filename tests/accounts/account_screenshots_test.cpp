@@ -1,4 +1,4 @@
-#include "accounts/account_screenshots.h"
+#include "screenshots/account_screenshots.h"
 
 #include <gtest/gtest.h>
 

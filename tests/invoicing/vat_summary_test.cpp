@@ -2,7 +2,7 @@
 
 #include "invoicing/vat_book_window.h"
 #include "invoicing/vat_books.h"
-#include "invoicing/vat_screenshots.h"
+#include "screenshots/vat_screenshots.h"
 #include "invoicing/w_ivar_window.h"
 
 #include <gtest/gtest.h>

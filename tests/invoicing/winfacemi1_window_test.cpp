@@ -21,7 +21,7 @@
 #include "core/regeneration.h"
 #include "storage/cursor.h"
 #include "invoicing/br_emibus_window.h"
-#include "invoicing/invoicing_screenshots_window.h"
+#include "screenshots/invoice_screenshots.h"
 #include "invoicing/issued_invoices.h"
 #include "invoicing/winemi2con_window.h"
 #include "invoicing/winfpago_window.h"

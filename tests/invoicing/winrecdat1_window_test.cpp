@@ -25,7 +25,7 @@
 #include "invoicing/cobrep_window.h"
 #include "invoicing/coblfec_window.h"
 #include "invoicing/received_invoices.h"
-#include "invoicing/received_screenshots_window.h"
+#include "screenshots/received_screenshots.h"
 #include "invoicing/winrec2con_window.h"
 #include "journal/posting.h"
 #include "reports/amount_edit.h"

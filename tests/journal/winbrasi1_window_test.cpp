@@ -17,7 +17,7 @@
 
 #include "core/regeneration.h"
 #include "journal/br_tolmoasi_window.h"
-#include "journal/journal_screenshots_window.h"
+#include "screenshots/journal_screenshots.h"
 #include "journal/posting.h"
 #include "storage/cursor.h"
 #include "support/qt_print.h"

@@ -1,4 +1,4 @@
-#include "journal/year_end_screenshots_window.h"
+#include "screenshots/year_end_screenshots.h"
 
 #include <gtest/gtest.h>
 

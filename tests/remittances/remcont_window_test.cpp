@@ -7,7 +7,7 @@
 
 #include "remittances/remittance_listings.h"
 #include "remittances/remittance_picker.h"
-#include "remittances/remittance_posting_screenshots.h"
+#include "screenshots/remittance_posting_screenshots.h"
 #include "reports/amount_edit.h"
 #include "rempost_fixture.h"
 #include "ui/scripted_dialogs.h"

@@ -15,7 +15,7 @@
 #include "remedit_fixture.h"
 #include "remittances/remelim_window.h"
 #include "remittances/remittance_picker.h"
-#include "remittances/remittance_screenshots.h"
+#include "screenshots/remittance_screenshots.h"
 #include "remittances/remittance_store.h"
 #include "remittances/winremdatvto_window.h"
 #include "reports/amount_edit.h"

@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "reports/cell_print.h"
-#include "reports/sample_listing.h"
+#include "screenshots/sample_listing.h"
 #include "reports_test_support.h"
 #include "sheet_readers.h"
 #include "support/test_support.h"

@@ -7,7 +7,7 @@
 #include <QTextCursor>
 
 #include "reports/dos_print.h"
-#include "reports/sample_listing.h"
+#include "screenshots/sample_listing.h"
 #include "reports_test_support.h"
 #include "support/test_support.h"
 

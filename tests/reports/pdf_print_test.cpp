@@ -7,7 +7,7 @@
 
 #include "reports/page_frame.h"
 #include "reports/pdf_print.h"
-#include "reports/sample_listing.h"
+#include "screenshots/sample_listing.h"
 #include "reports_test_support.h"
 #include "support/test_support.h"
 

@@ -8,7 +8,7 @@
 #include "reports/page_render.h"
 #include "reports/print_preview.h"
 #include "reports/printer_print.h"
-#include "reports/sample_listing.h"
+#include "screenshots/sample_listing.h"
 #include "reports_test_support.h"
 #include "support/test_support.h"
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QImage>
 
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 #include "support/test_support.h"
 
 namespace tolmo::reports {

@@ -1,4 +1,4 @@
-#include "statements/result_screenshots.h"
+#include "screenshots/result_screenshots.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "statements/statement_screenshots.h"
+#include "screenshots/statement_screenshots.h"
 
 #include <gtest/gtest.h>
 

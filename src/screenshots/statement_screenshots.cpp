@@ -1,4 +1,4 @@
-#include "statements/statement_screenshots.h"
+#include "screenshots/statement_screenshots.h"
 
 #include <QDir>
 #include <QDateEdit>
@@ -8,7 +8,7 @@
 #include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 #include "statements/ledger_book_window.h"
 #include "statements/subaccount_ledger_window.h"
 #include "statements/trial_balance_window.h"

@@ -1,4 +1,4 @@
-#include "invoicing/invoicing_screenshots_window.h"
+#include "screenshots/invoice_screenshots.h"
 
 #include <QDir>
 #include <QTabWidget>
@@ -8,11 +8,11 @@
 #include "core/workspace.h"
 #include "invoicing/br_emibus_window.h"
 #include "invoicing/issued_invoices.h"
-#include "invoicing/sample_company.h"
+#include "screenshots/sample_company.h"
 #include "invoicing/winemi2con_window.h"
 #include "invoicing/winfacemi1_window.h"
 #include "invoicing/winfpago_window.h"
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 
 namespace tolmo::invoicing {
 namespace {

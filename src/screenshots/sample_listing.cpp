@@ -1,4 +1,4 @@
-#include "reports/sample_listing.h"
+#include "screenshots/sample_listing.h"
 
 #include "reports/amount_format.h"
 #include "reports/page_frame.h"

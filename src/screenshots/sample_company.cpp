@@ -1,4 +1,4 @@
-#include "invoicing/sample_company.h"
+#include "screenshots/sample_company.h"
 
 #include <QDir>
 

@@ -1,17 +1,17 @@
-#include "remittances/remittance_posting_screenshots.h"
+#include "screenshots/remittance_posting_screenshots.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "core/session.h"
 #include "core/workspace.h"
-#include "invoicing/sample_company.h"
+#include "screenshots/sample_company.h"
 #include "remittances/remcont_window.h"
 #include "remittances/remittance_listing_window.h"
 #include "remittances/remittance_listings.h"
 #include "remittances/remittance_posting.h"
 #include "reports/page_render.h"
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 
 namespace tolmo::remittances {
 namespace {

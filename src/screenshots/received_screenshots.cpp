@@ -1,4 +1,4 @@
-#include "invoicing/received_screenshots_window.h"
+#include "screenshots/received_screenshots.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -12,10 +12,10 @@
 #include "invoicing/coblfec_window.h"
 #include "invoicing/cobrep_window.h"
 #include "invoicing/received_invoices.h"
-#include "invoicing/sample_company.h"
+#include "screenshots/sample_company.h"
 #include "invoicing/winrec2con_window.h"
 #include "invoicing/winrecdat1_window.h"
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 
 namespace tolmo::invoicing {
 namespace {

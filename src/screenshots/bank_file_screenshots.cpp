@@ -1,14 +1,14 @@
-#include "remittances/bank_file_screenshots.h"
+#include "screenshots/bank_file_screenshots.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "core/session.h"
 #include "core/workspace.h"
-#include "invoicing/sample_company.h"
+#include "screenshots/sample_company.h"
 #include "remittances/reminor_window.h"
 #include "remittances/remittance_picker.h"
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 
 namespace tolmo::remittances {
 namespace {

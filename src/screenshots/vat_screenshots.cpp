@@ -1,4 +1,4 @@
-#include "invoicing/vat_screenshots.h"
+#include "screenshots/vat_screenshots.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -9,11 +9,11 @@
 #include "invoicing/forecast_window.h"
 #include "invoicing/invoice_listings.h"
 #include "invoicing/recldec_window.h"
-#include "invoicing/sample_company.h"
+#include "screenshots/sample_company.h"
 #include "invoicing/vat_book_window.h"
 #include "invoicing/w_ivar_window.h"
 #include "invoicing/withholding_listing.h"
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 
 namespace tolmo::invoicing {
 namespace {

@@ -1,4 +1,4 @@
-#include "remittances/remittance_screenshots.h"
+#include "screenshots/remittance_screenshots.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -6,13 +6,13 @@
 #include "core/clock.h"
 #include "core/session.h"
 #include "core/workspace.h"
-#include "invoicing/sample_company.h"
+#include "screenshots/sample_company.h"
 #include "remittances/remelim_window.h"
 #include "remittances/remittance_picker.h"
 #include "remittances/remittance_store.h"
 #include "remittances/winremdat_window.h"
 #include "remittances/winremdatvto_window.h"
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 #include "ui/scripted_dialogs.h"
 
 namespace tolmo::remittances {

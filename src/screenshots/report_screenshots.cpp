@@ -1,4 +1,4 @@
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +13,7 @@
 #include "reports/print_preview.h"
 #include "reports/print_services.h"
 #include "reports/printer_print.h"
-#include "reports/sample_listing.h"
+#include "screenshots/sample_listing.h"
 
 namespace tolmo::reports {
 

@@ -1,4 +1,4 @@
-#include "statements/result_screenshots.h"
+#include "screenshots/result_screenshots.h"
 
 #include <QDir>
 #include <QRadioButton>
@@ -8,7 +8,7 @@
 #include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 #include "statements/balance_sheet_window.h"
 #include "statements/chart_window.h"
 #include "statements/result_summary_window.h"

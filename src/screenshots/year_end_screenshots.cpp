@@ -1,11 +1,11 @@
-#include "journal/year_end_screenshots_window.h"
+#include "screenshots/year_end_screenshots.h"
 
 #include <QDir>
 
 #include "core/new_year.h"
 #include "journal/asicie_window.h"
 #include "journal/winempsini_window.h"
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 #include "ui/winempape_window.h"
 
 namespace tolmo::journal {

@@ -1,4 +1,4 @@
-#include "journal/journal_screenshots_window.h"
+#include "screenshots/journal_screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +14,7 @@
 #include "journal/posting.h"
 #include "journal/winasidat1_window.h"
 #include "journal/winbrasi1_window.h"
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 
 namespace tolmo::journal {
 namespace {

@@ -1,4 +1,4 @@
-#include "accounts/account_screenshots.h"
+#include "screenshots/account_screenshots.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -11,7 +11,7 @@
 #include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
-#include "reports/screenshots.h"
+#include "screenshots/report_screenshots.h"
 
 namespace tolmo::accounts {
 

@@ -448,21 +448,30 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times, cpu_times;
 };
 
+// The peak resident memory of this process image (VmHWM; unlike the rusage
+// figure it does not count the memory of the process it was forked from).
+double PeakMegabytesOfSelf() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  double kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+  std::fclose(f);
+  return kb / 1024.0;
+}
+
 // Peak memory of building ORDEN2, in a process of its own so nothing else
 // this program holds is counted. Returns megabytes, or -1.
 double BuildPeakMegabytes(const char* self) {
   MakeTables();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execl(self, self, "--build-orden2", DbfPath().c_str(), BuildCdxPath().c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status;
-  struct rusage ru;
-  if (pid < 0 || ::wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status))
-    return -1;
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+  std::string cmd = std::string("'") + self + "' --build-orden2 '" + DbfPath() + "' '" + BuildCdxPath() + "'";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  double mb = -1;
+  if (std::fscanf(p, "%lf", &mb) != 1) mb = -1;
+  if (::pclose(p) != 0) return -1;
+  return mb;
 }
 
 }  // namespace
@@ -473,7 +482,20 @@ int main(int argc, char** argv) {
     Status s = Cursor::Open(argv[2], OpenMode::kExclusive, &c);
     if (s.ok()) s = c->CreateIndex(argv[3], {kOrden2});
     if (s.ok()) s = c->Close();
-    return s.ok() ? 0 : 1;
+    if (!s.ok()) return 1;
+    std::printf("%.1f\n", PeakMegabytesOfSelf());
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--make-apuntes") == 0) {
+    // The benchmark's APUNTES with both tags, left in folder argv[2] for
+    // timing the tools on it (quelvora-dbf reindex, dump).
+    fs::path to(argv[2]);
+    fs::create_directories(to);
+    MakeIndexes();
+    fs::copy_file(DbfPath(), to / "APUNTES.DBF", fs::copy_options::overwrite_existing);
+    fs::copy_file(CdxPath(), to / "APUNTES.CDX", fs::copy_options::overwrite_existing);
+    fs::remove_all(Folder());
+    return 0;
   }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
@@ -508,7 +530,7 @@ int main(int argc, char** argv) {
         "<= 3");
   ratio("appends, both tags: SQLite / engine", "BM_Append_Sqlite", "BM_Append_Cdx", ">= 1");
   if (find("BM_Build_Cdx") > 0)
-    std::printf("%-58s %7.1f   (goal < 256)\n", "build ORDEN2: peak memory, MB", BuildPeakMegabytes(argv[0]));
+    std::printf("%-58s %7.1f   (goal <= 64)\n", "build ORDEN2: peak memory, MB", BuildPeakMegabytes(argv[0]));
   fs::remove_all(Folder());
   return 0;
 }

@@ -162,8 +162,10 @@ class CdxFile {
   void SetPosition(int tag, std::string_view key, uint32_t recno, CdxPosition* pos) const;
 
   // Calls fn(key, recno) for every entry of a tag in order, taking the lock
-  // once per leaf page visited (not per key); stops early when fn returns
-  // false. Keys are the stored bytes.
+  // (and checking for other processes' changes) once per run of leaves read
+  // together, never while fn runs; stops early when fn returns false. Each
+  // run is read whole under its lock; a change another process commits is
+  // seen from the next run on. Keys are the stored bytes.
   Status Scan(int tag, const std::function<bool(std::string_view key, uint32_t recno)>& fn);
 
   // Updates. Insert and Remove may be grouped between BeginUpdate and

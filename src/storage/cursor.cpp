@@ -525,6 +525,24 @@ Status Cursor::Seek(std::string_view key, bool soft, bool last) {
   return s.ok() ? e : s;
 }
 
+Status Cursor::ScanInOrder(const std::function<bool()>& fn) {
+  Status s = Sync();
+  if (!s.ok()) return s;
+  std::vector<uint32_t> recnos;
+  if (order_ > 0) {
+    s = bag_->Scan(order_ - 1, [&](std::string_view, uint32_t recno) {
+      recnos.push_back(recno);
+      return true;
+    });
+  } else {
+    recnos.resize(table_->RecordCount());
+    for (size_t i = 0; i < recnos.size(); ++i) recnos[i] = static_cast<uint32_t>(i + 1);
+  }
+  if (s.ok()) s = table_->VisitRecords(recnos, [&] { return !Visible() || fn(); });
+  Status e = SetEof();
+  return s.ok() ? e : s;
+}
+
 // ---------------------------------------------------------------------------
 // Writes
 

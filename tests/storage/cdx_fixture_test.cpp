@@ -312,5 +312,29 @@ TEST(CdxFixture, RebuiltLeavesHoldAsManyKeysAsTheReference) {
   }
 }
 
+// A pass over a whole table in an order visits what stepping through it
+// visits, deleted records shown or not.
+TEST(CdxFixture, ScanInOrderVisitsWhatSkippingVisits) {
+  for (const char* table : kTables) {
+    SCOPED_TRACE(table);
+    auto c = OpenFixture(XbaseFixtures().string(), table, OpenMode::kReadOnly);
+    ASSERT_TRUE(c);
+    for (bool show_deleted : {true, false}) {
+      c->SetShowDeleted(show_deleted);
+      for (int order = 0; order <= c->tag_count(); ++order) {
+        SCOPED_TRACE(order);
+        ASSERT_TRUE(c->SetOrder(order).ok());
+        std::vector<uint32_t> scanned;
+        ASSERT_TRUE(c->ScanInOrder([&] {
+          scanned.push_back(c->recno());
+          return true;
+        }).ok());
+        EXPECT_TRUE(c->eof());
+        EXPECT_EQ(scanned, WalkForward(*c));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolmo::storage

@@ -124,6 +124,7 @@ struct DbfTable::Impl {
       }
       size_t slot;
       if ((recno.size() + 1) * rl <= kRecordCacheBytes) {
+        if (data.empty()) data.reserve(kRecordCacheBytes / rl * rl);  // filled as read, never moved
         slot = recno.size();
         recno.push_back(n);
         used.push_back(1);

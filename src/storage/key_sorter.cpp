@@ -119,6 +119,12 @@ void KeySorter::Sort() {
 
 Status KeySorter::OpenTemp() {
   std::string dir = temp_dir_.empty() ? std::string(".") : temp_dir_;
+  temp_path_ = dir;
+#ifdef O_TMPFILE
+  // A file without a name: nothing can be left behind.
+  fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) return Status::Ok();
+#endif
   std::string name = dir + "/.tolmo-sort-XXXXXX";
   fd_ = ::mkstemp(name.data());
   if (fd_ < 0) return OsError("Cannot create a temporary file in", dir, errno);

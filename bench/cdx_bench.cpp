@@ -11,7 +11,12 @@
 //            lock and change check per page), vs. SQLite's ordered SELECT of
 //            the row ids;
 //   appends: new lines appended with both tags kept up to date vs. inserts into
-//            the table with both indexes, each as one batch.
+//            the table with both indexes, each as one batch;
+//   reindex: both tags rebuilt from the table (as quelvora-dbf reindex does)
+//            vs. SQLite's two CREATE INDEX; its peak memory is measured in a
+//            process of its own and must stay bounded whatever the table size;
+//   dump:    every record read and formatted as a CSV line in ORDEN2 order
+//            (quelvora-dbf dump --tag) vs. in record order (a plain dump).
 //
 // TOLMO_BENCH_ROWS sets the table size (1,000,000 by default); seeks and
 // appends are 100,000 or the table size when smaller. The ratios are printed
@@ -419,6 +424,110 @@ void BM_Append_Sqlite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * Ops());
 }
 
+// Both tags of a copy of the table rebuilt, as quelvora-dbf reindex does.
+std::string ReindexDbfPath() { return (Folder() / "REINDEX.DBF").string(); }
+
+void Reindex(const std::string& dbf) {
+  std::unique_ptr<Cursor> c;
+  Status s = Cursor::Open(dbf, OpenMode::kExclusive, &c);
+  if (s.ok()) s = c->AttachIndex(dbf.substr(0, dbf.size() - 3) + "CDX");
+  if (s.ok()) s = c->Reindex();
+  if (s.ok()) s = c->Close();
+  if (!s.ok()) Die("reindex", s);
+}
+
+void MakeReindexCopy() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  MakeIndexes();
+  fs::copy_file(DbfPath(), ReindexDbfPath(), fs::copy_options::overwrite_existing);
+  fs::copy_file(CdxPath(), (Folder() / "REINDEX.CDX"), fs::copy_options::overwrite_existing);
+}
+
+void BM_Reindex_Cdx(benchmark::State& state) {
+  MakeReindexCopy();
+  for (auto _ : state) Reindex(ReindexDbfPath());
+  state.SetItemsProcessed(state.iterations() * Rows());
+}
+
+void BM_Reindex_Sqlite(benchmark::State& state) {
+  MakeTables();
+  sqlite3* db = OpenDb();
+  for (auto _ : state) {
+    Exec(db, "CREATE INDEX ra ON apuntes(nasi)");
+    Exec(db, "CREATE INDEX rb ON apuntes(codcta, fecha, nasi)");
+    state.PauseTiming();
+    Exec(db, "DROP INDEX ra");
+    Exec(db, "DROP INDEX rb");
+    state.ResumeTiming();
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * Rows());
+}
+
+// A record as the dump shows it: each field's value, comma-separated.
+size_t FormatLine(const DbfTable& t, std::string* line) {
+  line->clear();
+  for (size_t i = 0; i < t.fields().size(); ++i) {
+    const int f = static_cast<int>(i);
+    if (i) line->push_back(',');
+    switch (t.fields()[i].type) {
+      case 'N': {
+        auto v = t.Number(f);
+        if (v) *line += v->ToString(t.fields()[i].decimals);
+        break;
+      }
+      case 'D': {
+        auto d = t.Date(f);
+        if (d) *line += FormatDbfDate(*d);
+        break;
+      }
+      default: *line += t.Text(f);
+    }
+  }
+  return line->size();
+}
+
+void BM_Dump_Plain(benchmark::State& state) {
+  MakeIndexes();
+  std::unique_ptr<DbfTable> t;
+  Status s = DbfTable::Open(DbfPath(), OpenMode::kReadOnly, &t);
+  if (!s.ok()) Die("dump open", s);
+  std::string line;
+  for (auto _ : state) {
+    uint64_t bytes = 0;
+    const uint32_t n = t->RecordCount();
+    for (uint32_t r = 1; r <= n; ++r) {
+      if (!(s = t->GoTo(r)).ok()) Die("dump", s);
+      if (!t->deleted()) bytes += FormatLine(*t, &line);
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * Rows());
+}
+
+void BM_Dump_Orden2(benchmark::State& state) {
+  MakeIndexes();
+  std::unique_ptr<Cursor> c;
+  Status s = Cursor::Open(DbfPath(), OpenMode::kReadOnly, &c);
+  if (s.ok()) s = c->AttachIndex(CdxPath());
+  if (s.ok()) s = c->SetOrder(2);
+  if (!s.ok()) Die("dump open", s);
+  std::string line;
+  for (auto _ : state) {
+    uint64_t bytes = 0, n = 0;
+    s = c->ScanInOrder([&] {
+      bytes += FormatLine(c->table(), &line);
+      ++n;
+      return true;
+    });
+    if (!s.ok() || n != static_cast<uint64_t>(Rows())) Die("dump", s);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * Rows());
+}
+
 BENCHMARK(BM_Build_Cdx)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Build_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Seek1_Cdx_Shared)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -434,6 +543,10 @@ BENCHMARK(BM_Walk_Cdx_Shared)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Walk_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Append_Cdx)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Append_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Reindex_Cdx)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Reindex_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Dump_Plain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Dump_Orden2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Keeps each benchmark's times per iteration so the ratios can be printed.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -448,21 +561,34 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times, cpu_times;
 };
 
-// Peak memory of building ORDEN2, in a process of its own so nothing else
-// this program holds is counted. Returns megabytes, or -1.
-double BuildPeakMegabytes(const char* self) {
+// The peak resident memory of this process image (VmHWM; unlike the rusage
+// figure it does not count the memory of the process it was forked from).
+double PeakMegabytesOfSelf() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  double kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+  std::fclose(f);
+  return kb / 1024.0;
+}
+
+// Peak memory of building ORDEN2 (or, with `reindex`, of rebuilding both
+// tags), in a process of its own so nothing else this program holds is
+// counted. Returns megabytes, or -1.
+double BuildPeakMegabytes(const char* self, bool reindex = false) {
   MakeTables();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execl(self, self, "--build-orden2", DbfPath().c_str(), BuildCdxPath().c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status;
-  struct rusage ru;
-  if (pid < 0 || ::wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status))
-    return -1;
-  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+  if (reindex) MakeReindexCopy();
+  std::string cmd = std::string("'") + self + "' " +
+                    (reindex ? "--reindex '" + ReindexDbfPath() + "' -"
+                             : "--build-orden2 '" + DbfPath() + "' '" + BuildCdxPath() + "'");
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  double mb = -1;
+  if (std::fscanf(p, "%lf", &mb) != 1) mb = -1;
+  if (::pclose(p) != 0) return -1;
+  return mb;
 }
 
 }  // namespace
@@ -473,7 +599,25 @@ int main(int argc, char** argv) {
     Status s = Cursor::Open(argv[2], OpenMode::kExclusive, &c);
     if (s.ok()) s = c->CreateIndex(argv[3], {kOrden2});
     if (s.ok()) s = c->Close();
-    return s.ok() ? 0 : 1;
+    if (!s.ok()) return 1;
+    std::printf("%.1f\n", PeakMegabytesOfSelf());
+    return 0;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--reindex") == 0) {
+    Reindex(argv[2]);
+    std::printf("%.1f\n", PeakMegabytesOfSelf());
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--make-apuntes") == 0) {
+    // The benchmark's APUNTES with both tags, left in folder argv[2] for
+    // timing the tools on it (quelvora-dbf reindex, dump).
+    fs::path to(argv[2]);
+    fs::create_directories(to);
+    MakeIndexes();
+    fs::copy_file(DbfPath(), to / "APUNTES.DBF", fs::copy_options::overwrite_existing);
+    fs::copy_file(CdxPath(), to / "APUNTES.CDX", fs::copy_options::overwrite_existing);
+    fs::remove_all(Folder());
+    return 0;
   }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
@@ -507,8 +651,14 @@ int main(int argc, char** argv) {
   ratio("walk ORDEN2: engine shared / engine exclusive", "BM_Walk_Cdx_Shared", "BM_Walk_Cdx_Exclusive",
         "<= 3");
   ratio("appends, both tags: SQLite / engine", "BM_Append_Sqlite", "BM_Append_Cdx", ">= 1");
+  ratio("reindex, both tags: SQLite (two CREATE INDEX) / engine", "BM_Reindex_Sqlite", "BM_Reindex_Cdx",
+        ">= 2");
+  ratio("dump in ORDEN2 order / plain dump", "BM_Dump_Orden2", "BM_Dump_Plain", "<= 2");
+  if (find("BM_Reindex_Cdx") > 0)
+    std::printf("%-58s %7.1f   (goal <= 64)\n", "reindex, both tags: peak memory, MB",
+                BuildPeakMegabytes(argv[0], true));
   if (find("BM_Build_Cdx") > 0)
-    std::printf("%-58s %7.1f   (goal < 256)\n", "build ORDEN2: peak memory, MB", BuildPeakMegabytes(argv[0]));
+    std::printf("%-58s %7.1f   (goal <= 64)\n", "build ORDEN2: peak memory, MB", BuildPeakMegabytes(argv[0]));
   fs::remove_all(Folder());
   return 0;
 }

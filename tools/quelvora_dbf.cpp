@@ -146,11 +146,10 @@ int DumpByTag(const std::string& path, bool with_deleted, const std::string& tag
   if (int rc = OpenIndexed(path, tag, OpenMode::kReadOnly, &c)) return rc;
   c->SetShowDeleted(with_deleted);
   std::puts(CsvHeader(c->table(), with_deleted).c_str());
-  Status s = c->GoTop();
-  while (s.ok() && !c->eof()) {
+  Status s = c->ScanInOrder([&] {
     std::puts(CsvLine(c->table(), with_deleted).c_str());
-    s = c->Skip();
-  }
+    return true;
+  });
   return s.ok() ? 0 : Fail(s);
 }
 

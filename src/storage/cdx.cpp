@@ -539,8 +539,10 @@ Status CdxFile::Scan(int tag, const std::function<bool(std::string_view, uint32_
   bool first = true;
   for (;;) {
     Status s;
+    bool at_end = false;
     {
-      // The rest of one leaf under the lock; the callback runs without it.
+      // A run of leaves under one lock (one change check for all of them);
+      // the callback runs without it.
       CdxReadScope lock(m);
       if (!lock.status().ok()) return lock.status();
       s = first ? m.FirstLocked(tag, &pos) : m.StepNext(tag, &pos);
@@ -548,19 +550,27 @@ Status CdxFile::Scan(int tag, const std::function<bool(std::string_view, uint32_
       keys.clear();
       recnos.clear();
       if (s.ok() && pos.on_entry()) {
-        const Page* p = m.cache.Get(pos.page);
-        size_t from = pos.index;
-        keys.assign(reinterpret_cast<const char*>(p->key(from)), (p->n() - from) * kl);
-        recnos.assign(p->rec_data() + from, p->rec_data() + p->n());
-        Loc last{const_cast<Page*>(p), static_cast<long>(p->n() - 1)};
-        m.SetPos(last, &pos);
+        Loc loc{m.cache.Get(pos.page), static_cast<long>(pos.index)};
+        for (int leaves = 1;; ++leaves) {
+          const Page* p = loc.page;
+          const size_t from = static_cast<size_t>(loc.index), n = p->n();
+          keys.append(reinterpret_cast<const char*>(p->key(from)), (n - from) * kl);
+          recnos.insert(recnos.end(), p->rec_data() + from, p->rec_data() + n);
+          m.SetPos(Loc{const_cast<Page*>(p), static_cast<long>(n - 1)}, &pos);
+          if (leaves == kScanLeavesPerLock) break;
+          loc.index = static_cast<long>(n);
+          s = m.Forward(tag, &loc, &at_end);
+          if (!s.ok() || at_end) break;
+        }
+      } else {
+        at_end = true;
       }
     }
-    if (!s.ok()) return s;
-    if (recnos.empty()) return Status::Ok();
+    // What was read before a failure is handed over first.
     if (t.collated) WeightsToBytes(reinterpret_cast<uint8_t*>(keys.data()), keys.size());
     for (size_t i = 0; i < recnos.size(); ++i)
       if (!fn(std::string_view(keys.data() + i * kl, kl), recnos[i])) return Status::Ok();
+    if (!s.ok() || at_end) return s;
   }
 }
 

@@ -128,6 +128,16 @@ class CdxFile {
   // already in the bag.
   [[nodiscard]] Status AddTag(const CdxTagSpec& tag_spec, std::string_view keys,
                 const std::vector<uint32_t>& recnos, uint32_t max_recno);
+  // The same, with the keys handed over one at a time: `produce` calls
+  // add(key, recno) for every entry (key_length stored bytes) and returns
+  // what went wrong, if anything. Memory stays bounded whatever the number
+  // of keys (sorted runs beyond a limit go to a temporary file beside the
+  // bag); `expected` (a hint) is the number of keys to come. Leaves are
+  // packed as full as their compression allows.
+  using KeySink = std::function<void(const char* key, uint32_t recno)>;
+  [[nodiscard]] Status AddTag(const CdxTagSpec& tag_spec, uint32_t max_recno,
+                              const std::function<Status(const KeySink& add)>& produce,
+                              size_t expected = 0);
 
   // Navigation. Each call takes the shared lock for its duration (shared use).
   // Failures are I/O errors or kCorrupt naming the file; *pos is then left not
@@ -152,8 +162,10 @@ class CdxFile {
   void SetPosition(int tag, std::string_view key, uint32_t recno, CdxPosition* pos) const;
 
   // Calls fn(key, recno) for every entry of a tag in order, taking the lock
-  // once per leaf page visited (not per key); stops early when fn returns
-  // false. Keys are the stored bytes.
+  // (and checking for other processes' changes) once per run of leaves read
+  // together, never while fn runs; stops early when fn returns false. Each
+  // run is read whole under its lock; a change another process commits is
+  // seen from the next run on. Keys are the stored bytes.
   Status Scan(int tag, const std::function<bool(std::string_view key, uint32_t recno)>& fn);
 
   // Updates. Insert and Remove may be grouped between BeginUpdate and

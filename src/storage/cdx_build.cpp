@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "storage/collation.h"
+#include "storage/key_sorter.h"
 
 namespace tolmo::storage {
 
@@ -18,112 +19,181 @@ int ProgressPercent(uint32_t recno, uint32_t total, int step, int steps) {
   return static_cast<int>(std::trunc(v));
 }
 
-// Writes a whole tag from sorted entries, after the end of the file.
-Status CdxFile::Impl::WriteTag(const CdxTagSpec& tag_spec, const std::string& sorted, size_t count,
-                uint32_t max_recno, uint32_t* header_offset) {
-  const int kl = tag_spec.key_length;
-  const size_t w = static_cast<size_t>(kl) + 4;
-  const uint8_t fill = tag_spec.type == KeyType::kCharacter ? ' ' : 0;
-  const bool collated = tag_spec.type == KeyType::kCharacter;
-  const int nb = EntryBytes(kl, max_recno);
-  auto key_at = [&](size_t i) { return reinterpret_cast<const uint8_t*>(sorted.data()) + i * w; };
-  auto recno_at = [&](size_t i) { return Be32(key_at(i) + kl); };
+namespace {
 
-  // Leaves: as full as they go.
-  std::vector<size_t> starts;
-  size_t used = 0;
-  for (size_t i = 0; i < count; ++i) {
-    bool first = starts.empty() || used == 0;
-    size_t bytes = nb + StoredBytes(first ? nullptr : key_at(i - 1), key_at(i), kl, fill);
-    if (!first && kLeafHeader + used + bytes > kCdxPageSize - kBuildSlack) {
-      first = true;
-      bytes = nb + StoredBytes(nullptr, key_at(i), kl, fill);
-    }
-    if (first) {
-      starts.push_back(i);
-      used = 0;
-    }
-    used += bytes;
+// Writes a tag's pages from its entries in order, in one pass after the end
+// of the file: leaves packed as full as the compression allows, each level
+// above filled up. A node is given its place when it is complete, so pages
+// go out in file order; its right-hand link is set when its right sibling
+// is placed (in the write buffer, or on disk once the buffer went out).
+class TagPageWriter {
+ public:
+  TagPageWriter(CdxFile::Impl& m, const CdxTagSpec& spec, uint32_t max_recno, uint64_t first_page)
+      : m_(m), kl_(spec.key_length), next_(first_page), buf_off_(first_page) {
+    t_.info.key_length = kl_;
+    t_.collated = spec.type == KeyType::kCharacter;
+    t_.fill = t_.collated ? ' ' : 0;
+    t_.root = kNone;
+    nb_ = EntryBytes(kl_, max_recno);
+    max_recno_ = max_recno;
+    cap_ = (kCdxPageSize - kInteriorHeader) / (static_cast<size_t>(kl_) + 8);
+    levels_.reserve(kMaxDepth);  // nodes are used by reference across levels
+    levels_.emplace_back();
+    Start(levels_[0], true);
   }
-  if (starts.empty()) starts.push_back(0);  // an empty tag is one empty leaf
-  starts.push_back(count);
-  const size_t leaves = starts.size() - 1;
 
-  // Upper levels, each node filled up, until one node is left.
-  const size_t cap = (kCdxPageSize - kInteriorHeader) / (static_cast<size_t>(kl) + 8);
-  std::vector<size_t> level_sizes;
-  for (size_t m = leaves; m > 1;) {
-    m = (m + cap - 1) / cap;
-    level_sizes.push_back(m);
-  }
-  size_t pages = leaves;
-  for (size_t m : level_sizes) pages += m;
-
-  const uint64_t header = file_size;
-  const uint64_t first_page = header + kHeaderSize;
-  if (first_page + pages * kCdxPageSize > 0xFFFFFE00u)
-    return Status::Error(ErrorKind::kInvalidArgument, "The index file " + path + " would be too large");
-  std::string out((kHeaderSize + pages * kCdxPageSize), '\0');
-  uint8_t* base = reinterpret_cast<uint8_t*>(out.data());
-
-  TagState t;
-  t.info.key_length = kl;
-  t.collated = collated;
-  t.fill = fill;
-  t.root = static_cast<uint32_t>(first_page + (pages - 1) * kCdxPageSize);
-
-  // Encode leaves through a scratch page.
-  Page p;
-  p.kl = kl;
-  p.leaf = true;
-  for (size_t l = 0; l < leaves; ++l) {
-    size_t a = starts[l], b = starts[l + 1];
-    p.offset = static_cast<uint32_t>(first_page + l * kCdxPageSize);
-    p.left = l ? p.offset - kCdxPageSize : kNone;
-    p.right = l + 1 < leaves ? p.offset + kCdxPageSize : kNone;
-    p.Resize(b - a);
-    for (size_t i = a; i < b; ++i) {
-      std::memcpy(p.key(i - a), key_at(i), kl);
-      p.rec(i - a) = recno_at(i);
+  // The next entry (key in comparison form), after all that came before.
+  Status Add(const uint8_t* key, uint32_t recno) {
+    Level& leaf = levels_[0];
+    Page& p = leaf.node;
+    const size_t n = p.n();
+    size_t bytes = nb_ + StoredBytes(n ? p.key(n - 1) : nullptr, key, kl_, t_.fill);
+    if (n && kLeafHeader + leaf.used + bytes > kCdxPageSize) {
+      Status s = Complete(0);
+      if (!s.ok()) return s;
+      bytes = nb_ + StoredBytes(nullptr, key, kl_, t_.fill);
     }
-    p.max_recno = max_recno;
-    Encode(t, p, base + kHeaderSize + l * kCdxPageSize);
+    Append(p, key, recno, 0);
+    leaf.used += bytes;
+    return Status::Ok();
   }
-  // Interior levels: entry = last key of the child.
-  struct Child {
-    size_t last;  // index of the child's last entry in `sorted`
-    uint32_t offset;
-  };
-  std::vector<Child> children;
-  for (size_t l = 0; l < leaves; ++l)
-    if (starts[l + 1] > starts[l])
-      children.push_back({starts[l + 1] - 1, static_cast<uint32_t>(first_page + l * kCdxPageSize)});
-  size_t next_page = leaves;
-  for (size_t m : level_sizes) {
-    std::vector<Child> parents;
-    p.leaf = false;
-    for (size_t k = 0; k < m; ++k) {
-      size_t a = k * cap, b = std::min(children.size(), a + cap);
-      p.offset = static_cast<uint32_t>(first_page + (next_page + k) * kCdxPageSize);
-      p.left = k ? p.offset - kCdxPageSize : kNone;
-      p.right = k + 1 < m ? p.offset + kCdxPageSize : kNone;
-      p.Resize(b - a);
-      for (size_t i = a; i < b; ++i) {
-        std::memcpy(p.key(i - a), key_at(children[i].last), kl);
-        p.rec(i - a) = recno_at(children[i].last);
-        p.child(i - a) = children[i].offset;
+
+  // Places the last node of every level; *root is the top one.
+  Status Finish(uint32_t* root) {
+    for (size_t l = 0; l < levels_.size(); ++l) {
+      Level& lv = levels_[l];
+      if (lv.done == 0 && l + 1 == levels_.size()) {
+        // Alone on the top level: the root (an empty leaf for an empty tag).
+        t_.root = static_cast<uint32_t>(next_);
+        Status s = Place(l);
+        if (!s.ok()) return s;
+        break;
       }
-      Encode(t, p, base + kHeaderSize + (next_page + k) * kCdxPageSize);
-      parents.push_back({children[b - 1].last, p.offset});
+      Status s = Complete(l);
+      if (!s.ok()) return s;
     }
-    next_page += m;
-    children = std::move(parents);
+    Status s = FlushBuffer();
+    if (!s.ok()) return s;
+    *root = t_.root;
+    return Status::Ok();
   }
 
-  // The tag header.
-  uint8_t* h = base;
-  PutLe32(h, t.root);
-  PutLe16(h + kHeaderKeyLength, static_cast<uint16_t>(kl));
+  uint64_t end() const { return next_; }
+
+ private:
+  struct Level {
+    Page node;
+    uint32_t prev = kNone;  // the level's last placed node
+    size_t done = 0;        // nodes placed
+    size_t used = 0;        // leaf: entry and key bytes
+  };
+
+  void Start(Level& lv, bool leaf) {
+    lv.node.kl = kl_;
+    lv.node.leaf = leaf;
+    lv.node.max_recno = max_recno_;
+    lv.node.Resize(0, leaf ? 64 : cap_);
+    lv.used = 0;
+  }
+
+  static void Append(Page& p, const uint8_t* key, uint32_t recno, uint32_t child) {
+    const size_t i = p.n();
+    p.Resize(i + 1, 32);
+    std::memcpy(p.key(i), key, p.kl);
+    p.rec(i) = recno;
+    p.child(i) = child;
+  }
+
+  // Gives level l's node the next page, encodes it into the buffer and links
+  // its left sibling to it.
+  Status Place(size_t l) {
+    Level& lv = levels_[l];
+    Page& p = lv.node;
+    if (next_ + kCdxPageSize > 0xFFFFFE00u)
+      return Status::Error(ErrorKind::kInvalidArgument, "The index file " + m_.path + " would be too large");
+    p.offset = static_cast<uint32_t>(next_);
+    p.left = lv.prev;
+    p.right = kNone;
+    next_ += kCdxPageSize;
+    const size_t at = buf_.size();
+    buf_.resize(at + kCdxPageSize);
+    if (!m_.Encode(t_, p, buf_.data() + at))
+      return m_.Corrupt("page " + std::to_string(p.offset) + " overfull");
+    if (lv.prev != kNone) {
+      uint8_t link[4];
+      PutLe32(link, p.offset);
+      if (lv.prev >= buf_off_) {
+        std::memcpy(buf_.data() + (lv.prev - buf_off_) + 8, link, 4);
+      } else if (!PwriteAll(m_.fd, link, 4, static_cast<off_t>(lv.prev) + 8)) {
+        return m_.IoError("Cannot write to");
+      }
+    }
+    lv.prev = p.offset;
+    ++lv.done;
+    if (buf_.size() >= kBufferBytes) return FlushBuffer();
+    return Status::Ok();
+  }
+
+  // Places level l's full node and hands its last entry to the level above.
+  Status Complete(size_t l) {
+    Status s = Place(l);
+    if (!s.ok()) return s;
+    if (l + 1 == levels_.size()) {
+      levels_.emplace_back();
+      Start(levels_.back(), false);
+    }
+    Page& p = levels_[l].node;
+    const size_t last = p.n() - 1;
+    Page& up = levels_[l + 1].node;
+    if (up.n() == cap_) {
+      // Keep the entry: completing the level above reuses nothing of p.
+      s = Complete(l + 1);
+      if (!s.ok()) return s;
+    }
+    Append(levels_[l + 1].node, p.key(last), p.rec(last), p.offset);
+    Start(levels_[l], l == 0);
+    return Status::Ok();
+  }
+
+  Status FlushBuffer() {
+    if (buf_.empty()) return Status::Ok();
+    if (!PwriteAll(m_.fd, buf_.data(), buf_.size(), static_cast<off_t>(buf_off_)))
+      return m_.IoError("Cannot write to");
+    buf_off_ += buf_.size();
+    buf_.clear();
+    return Status::Ok();
+  }
+
+  static constexpr size_t kBufferBytes = size_t{1} << 20;
+
+  CdxFile::Impl& m_;
+  const int kl_;
+  TagState t_;
+  int nb_ = 3;
+  uint32_t max_recno_ = 0;
+  size_t cap_ = 0;
+  uint64_t next_;     // where the next page goes
+  uint64_t buf_off_;  // file position of buf_
+  std::vector<uint8_t> buf_;
+  std::vector<Level> levels_;
+};
+
+}  // namespace
+
+// Writes a tag's header and pages from its sorted entries, after the end of
+// the file.
+Status CdxFile::Impl::WriteTag(const CdxTagSpec& tag_spec, KeySorter& sorted, uint32_t max_recno,
+                               uint32_t* header_offset) {
+  const uint64_t header = file_size;
+  TagPageWriter writer(*this, tag_spec, std::max(max_recno, sorted.max_recno()), header + kHeaderSize);
+  Status s = sorted.Drain([&](const uint8_t* key, uint32_t recno) { return writer.Add(key, recno); });
+  uint32_t root = 0;
+  if (s.ok()) s = writer.Finish(&root);
+  if (!s.ok()) return s;
+
+  uint8_t h[kHeaderSize] = {};
+  PutLe32(h, root);
+  PutLe16(h + kHeaderKeyLength, static_cast<uint16_t>(tag_spec.key_length));
   h[kHeaderOptions] = kTagOptions;
   h[kHeaderSignature] = kSignature;
   PutLe16(h + kHeaderTotalLength, kHeaderSize);
@@ -134,17 +204,25 @@ Status CdxFile::Impl::WriteTag(const CdxTagSpec& tag_spec, const std::string& so
   PutLe16(h + kHeaderKeyPos, 0);
   PutLe16(h + kHeaderKeyExprLength, key_len);
   std::memcpy(h + kHeaderPool, tag_spec.expression.data(), tag_spec.expression.size());
-
-  if (!PwriteAll(fd, out.data(), out.size(), static_cast<off_t>(header)))
-    return IoError("Cannot write to");
-  file_size = header + out.size();
+  if (!PwriteAll(fd, h, kHeaderSize, static_cast<off_t>(header))) return IoError("Cannot write to");
+  file_size = writer.end();
   *header_offset = static_cast<uint32_t>(header);
   return Status::Ok();
 }
 
-
 Status CdxFile::AddTag(const CdxTagSpec& tag_spec, std::string_view keys,
                        const std::vector<uint32_t>& recnos, uint32_t max_recno) {
+  const size_t kl = static_cast<size_t>(std::max(tag_spec.key_length, 0));
+  if (keys.size() != recnos.size() * kl)
+    return Status::Error(ErrorKind::kInvalidArgument, "Keys and record numbers do not match");
+  return AddTag(tag_spec, max_recno, [&](const KeySink& add) {
+    for (size_t i = 0; i < recnos.size(); ++i) add(keys.data() + i * kl, recnos[i]);
+    return Status::Ok();
+  }, recnos.size());
+}
+
+Status CdxFile::AddTag(const CdxTagSpec& tag_spec, uint32_t max_recno,
+                       const std::function<Status(const KeySink& add)>& produce, size_t expected) {
   Impl& m = *impl_;
   std::string name = UpperAscii(tag_spec.name);
   bool name_ok = !name.empty() && name.size() <= kTagNameLength && !(name[0] >= '0' && name[0] <= '9');
@@ -162,48 +240,29 @@ Status CdxFile::AddTag(const CdxTagSpec& tag_spec, std::string_view keys,
   if (tag_spec.expression.empty() || tag_spec.expression.size() + 2 > 512 ||
       tag_spec.expression.find('\0') != std::string::npos)
     return Status::Error(ErrorKind::kInvalidArgument, "Bad key expression for tag " + name);
-  const size_t count = recnos.size();
-  if (keys.size() != count * static_cast<size_t>(kl))
-    return Status::Error(ErrorKind::kInvalidArgument, "Keys and record numbers do not match");
-  for (uint32_t r : recnos) max_recno = std::max(max_recno, r);
 
-  // Entries as comparison-form key + big-endian record number, so one memcmp
-  // orders them; sorted through (8-byte prefix, index) pairs.
-  const size_t w = static_cast<size_t>(kl) + 4;
-  std::string entries(count * w, '\0');
-  for (size_t i = 0; i < count; ++i) {
-    uint8_t* e = reinterpret_cast<uint8_t*>(entries.data()) + i * w;
-    std::memcpy(e, keys.data() + i * kl, kl);
-    if (tag_spec.type == KeyType::kCharacter) BytesToWeights(e, kl);
-    PutBe32(e + kl, recnos[i]);
-  }
-  struct Item {
-    uint64_t prefix;
-    uint32_t index;
-  };
-  std::vector<Item> items(count);
-  const uint8_t* eb = reinterpret_cast<const uint8_t*>(entries.data());
-  for (size_t i = 0; i < count; ++i) {
-    uint64_t v = 0;
-    const uint8_t* e = eb + i * w;
-    for (size_t k = 0; k < 8; ++k) v = (v << 8) | (k < w ? e[k] : 0);
-    items[i] = {v, static_cast<uint32_t>(i)};
-  }
-  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (w <= 8) return false;
-    return std::memcmp(eb + a.index * w + 8, eb + b.index * w + 8, w - 8) < 0;
+  // Keys in comparison form, sorted with their record numbers in bounded
+  // memory (runs beyond it go to a temporary file beside the bag).
+  const bool collated = tag_spec.type == KeyType::kCharacter;
+  std::string dir = m.path;
+  const size_t slash = dir.find_last_of('/');
+  dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash ? slash : 1);
+  KeySorter sorter(kl, dir, expected);
+  Status failure;
+  uint8_t sort_key[kCdxMaxKeyLength];
+  Status s = produce([&](const char* key, uint32_t recno) {
+    if (!failure.ok()) return;
+    std::memcpy(sort_key, key, static_cast<size_t>(kl));
+    if (collated) BytesToWeights(sort_key, static_cast<size_t>(kl));
+    failure = sorter.Add(sort_key, recno);
   });
-  std::string sorted(count * w, '\0');
-  for (size_t i = 0; i < count; ++i)
-    std::memcpy(sorted.data() + i * w, eb + static_cast<size_t>(items[i].index) * w, w);
-  std::vector<Item>().swap(items);
-  std::string().swap(entries);
+  if (s.ok()) s = failure;
+  if (!s.ok()) return s;
 
-  Status s = m.Begin();
+  s = m.Begin();
   if (!s.ok()) return s;
   uint32_t header = 0;
-  s = m.WriteTag(tag_spec, sorted, count, max_recno, &header);
+  s = m.WriteTag(tag_spec, sorter, max_recno, &header);
   if (s.ok()) {
     std::string dkey = name;
     dkey.resize(kTagNameLength, ' ');

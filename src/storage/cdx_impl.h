@@ -17,6 +17,7 @@
 #include "storage/cdx.h"
 #include "storage/cdx_page.h"
 #include "storage/file_io.h"
+#include "storage/key_sorter.h"
 
 namespace tolmo::storage {
 
@@ -218,8 +219,8 @@ struct CdxFile::Impl {
   Status FirstLocked(int tag, CdxPosition* pos);
 
   // Writes a whole tag from sorted entries, after the end of the file.
-  Status WriteTag(const CdxTagSpec& tag_spec, const std::string& sorted, size_t count,
-                  uint32_t max_recno, uint32_t* header_offset);
+  Status WriteTag(const CdxTagSpec& tag_spec, KeySorter& sorted, uint32_t max_recno,
+                  uint32_t* header_offset);
 };
 
 // The read lock of a bag for the length of a scope (after trimming the

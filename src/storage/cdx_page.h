@@ -38,9 +38,8 @@ inline constexpr int kLeafHeader = 24;
 inline constexpr int kLeafRoom = kCdxPageSize - kLeafHeader;  // entries and keys
 inline constexpr int kInteriorHeader = 12;
 inline constexpr int kMaxDepth = 64;
-// A bulk build leaves this many bytes free in each leaf, so that the first
-// inserts after a rebuild do not split nearly every leaf they touch.
-inline constexpr int kBuildSlack = 48;
+// Leaves a whole-tag scan reads under one lock of the bag.
+inline constexpr int kScanLeavesPerLock = 64;
 // Decoded pages kept before the cache is written out and emptied.
 inline constexpr size_t kCacheLimitPages = 1u << 16;
 

@@ -201,26 +201,24 @@ Status Cursor::BuildIndex(const std::string& cdx_path, const std::vector<TagDefi
   const int steps = static_cast<int>(defs.size());
   for (int k = 0; k < steps; ++k) {
     const KeyExpression& e = *exprs[static_cast<size_t>(k)];
-    const size_t kl = static_cast<size_t>(e.key_length());
-    std::string keys(static_cast<size_t>(total) * kl, '\0');
-    std::vector<uint32_t> recnos;
-    recnos.reserve(total);
-    bool stopped = false;
-    s = table_->Scan(1, total, [&](uint32_t recno, std::string_view rec) {
-      e.Evaluate(rec.data(), keys.data() + recnos.size() * kl);
-      recnos.push_back(recno);
-      if (progress && !progress(k + 1, steps, recno, total)) {
-        stopped = true;
-        return false;
-      }
-      return true;
-    });
-    if (s.ok() && stopped)
-      s = Status::Error(ErrorKind::kInvalidArgument, "Building " + cdx_path + " was cancelled");
-    if (!s.ok()) return s;
-    keys.resize(recnos.size() * kl);
+    std::string key(static_cast<size_t>(e.key_length()), '\0');
     CdxTagSpec tag_spec{defs[static_cast<size_t>(k)].name, e.text(), e.type(), e.key_length()};
-    s = bag->AddTag(tag_spec, keys, recnos, total);
+    // The keys go straight from the records into the bag's sort.
+    s = bag->AddTag(tag_spec, total, [&](const CdxFile::KeySink& add) {
+      bool stopped = false;
+      Status scanned = table_->Scan(1, total, [&](uint32_t recno, std::string_view rec) {
+        e.Evaluate(rec.data(), key.data());
+        add(key.data(), recno);
+        if (progress && !progress(k + 1, steps, recno, total)) {
+          stopped = true;
+          return false;
+        }
+        return true;
+      });
+      if (scanned.ok() && stopped)
+        scanned = Status::Error(ErrorKind::kInvalidArgument, "Building " + cdx_path + " was cancelled");
+      return scanned;
+    }, total);
     if (!s.ok()) return s;
     FaultPoint("cdx-tag-added");
   }
@@ -523,6 +521,24 @@ Status Cursor::Seek(std::string_view key, bool soft, bool last) {
       if (found_ || soft) return Status::Ok();
     }
   }
+  Status e = SetEof();
+  return s.ok() ? e : s;
+}
+
+Status Cursor::ScanInOrder(const std::function<bool()>& fn) {
+  Status s = Sync();
+  if (!s.ok()) return s;
+  std::vector<uint32_t> recnos;
+  if (order_ > 0) {
+    s = bag_->Scan(order_ - 1, [&](std::string_view, uint32_t recno) {
+      recnos.push_back(recno);
+      return true;
+    });
+  } else {
+    recnos.resize(table_->RecordCount());
+    for (size_t i = 0; i < recnos.size(); ++i) recnos[i] = static_cast<uint32_t>(i + 1);
+  }
+  if (s.ok()) s = table_->VisitRecords(recnos, [&] { return !Visible() || fn(); });
   Status e = SetEof();
   return s.ok() ? e : s;
 }

@@ -108,6 +108,15 @@ class Cursor {
   // kInvalidArgument in record order or for a numeric key of the wrong size.
   Status Seek(std::string_view key, bool soft = false, bool last = false);
 
+  // Calls fn() on every visible record in the controlling order, the table
+  // positioned on each in turn (fn reads it, and must not write), until fn
+  // returns false: a pass over a whole table (dumps, listings). The tag's
+  // entries are read first, a run of leaves per lock, then the records in
+  // sequential passes (DbfTable::VisitRecords) instead of one read each; a
+  // record is always read after the key that leads to it. Leaves the cursor
+  // at end-of-table.
+  Status ScanInOrder(const std::function<bool()>& fn);
+
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   bool found() const { return found_; }

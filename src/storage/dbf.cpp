@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <thread>
+#include <unordered_map>
 
 #include "storage/fault_point.h"
 #include "storage/file_io.h"
@@ -35,6 +36,10 @@ int64_t CoarseMillis() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 constexpr size_t kWriteBehindBytes = 4 * 1024 * 1024;
+// Records gathered per pass of VisitRecords.
+constexpr size_t kVisitBytes = 32 * 1024 * 1024;
+// Exclusive use: records read at random (seeks) are kept up to this size.
+constexpr size_t kRecordCacheBytes = 32 * 1024 * 1024;
 constexpr char kEof = 0x1A;
 
 bool IsVfp(uint8_t version) { return version == 0x30 || version == 0x31 || version == 0x32; }
@@ -95,6 +100,63 @@ struct DbfTable::Impl {
     return false;
   }
   void DropReadAhead() { ra_count = 0; }
+
+  // Exclusive use: records read at random, kept since nobody else writes the
+  // file; our own writes patch them (PutRecord) or drop them (appends taken
+  // back, repairs, packs). A clock hand picks which one goes when full.
+  struct RecordCache {
+    std::unordered_map<uint32_t, uint32_t> slot_of;  // record → slot
+    std::string data;
+    std::vector<uint32_t> recno;  // per slot
+    std::vector<uint8_t> used;    // per slot: read since the hand passed
+    size_t hand = 0;
+
+    const char* Find(uint32_t n, size_t rl) {
+      auto it = slot_of.find(n);
+      if (it == slot_of.end()) return nullptr;
+      used[it->second] = 1;
+      return data.data() + static_cast<size_t>(it->second) * rl;
+    }
+    void Put(uint32_t n, const char* bytes, size_t rl) {
+      if (const char* have = Find(n, rl)) {
+        std::memcpy(const_cast<char*>(have), bytes, rl);
+        return;
+      }
+      size_t slot;
+      if ((recno.size() + 1) * rl <= kRecordCacheBytes) {
+        if (data.empty()) data.reserve(kRecordCacheBytes / rl * rl);  // filled as read, never moved
+        slot = recno.size();
+        recno.push_back(n);
+        used.push_back(1);
+        data.append(bytes, rl);
+      } else {
+        if (recno.empty()) return;
+        while (used[hand]) {
+          used[hand] = 0;
+          hand = (hand + 1) % recno.size();
+        }
+        slot = hand;
+        hand = (hand + 1) % recno.size();
+        slot_of.erase(recno[slot]);
+        recno[slot] = n;
+        used[slot] = 1;
+        std::memcpy(data.data() + slot * rl, bytes, rl);
+      }
+      slot_of[n] = static_cast<uint32_t>(slot);
+    }
+    void Patch(uint32_t n, const char* bytes, size_t rl) {
+      auto it = slot_of.find(n);
+      if (it != slot_of.end()) std::memcpy(data.data() + static_cast<size_t>(it->second) * rl, bytes, rl);
+    }
+    void Erase(uint32_t n) {
+      auto it = slot_of.find(n);
+      if (it == slot_of.end()) return;
+      recno[it->second] = 0;  // free for the hand to take
+      used[it->second] = 0;
+      slot_of.erase(it);
+    }
+    void Clear() { *this = RecordCache(); }
+  } cache;
 
   // Exclusive use: appended records not yet in the file, from wb_first on.
   std::string wb;
@@ -215,12 +277,16 @@ struct DbfTable::Impl {
       ra_count = static_cast<uint32_t>(static_cast<size_t>(got) / rl);
       ra_time = CoarseMillis();
       cur = ra.data();
+    } else if (const char* kept = shared() ? nullptr : cache.Find(n, rl)) {
+      rec.assign(kept, rl);
+      cur = rec.data();
     } else {
       rec.resize(rl);
       cur = rec.data();
       if (!PreadAll(fd, rec.data(), rl, RecordOffset(n)))
         return Status::Error(ErrorKind::kCorrupt,
                              "Record " + std::to_string(n) + " of " + path + " cannot be read");
+      if (!shared()) cache.Put(n, rec.data(), rl);
     }
     recno = n;
     eof = false;
@@ -329,6 +395,7 @@ struct DbfTable::Impl {
       return OsError("Cannot write to", path, errno ? errno : EIO);
     }
     PatchReadAhead(n, bytes);
+    cache.Patch(n, bytes.data(), reclen());
     return Status::Ok();
   }
 
@@ -339,6 +406,7 @@ struct DbfTable::Impl {
       return Status::Error(ErrorKind::kIoError, "record " + std::to_string(n) + " of " + path +
                                                     " stays blank");
     };
+    cache.Erase(n);
     if (!shared()) {
       if (n != count) return cannot();
       if (!wb.empty() && n >= wb_first) {
@@ -821,6 +889,10 @@ Status DbfTable::ReadRecord(uint32_t n, std::string* out) {
     out->assign(t.wb, static_cast<size_t>(n - t.wb_first) * rl, rl);
     return Status::Ok();
   }
+  if (const char* kept = t.shared() ? nullptr : t.cache.Find(n, rl)) {
+    out->assign(kept, rl);
+    return Status::Ok();
+  }
   out->resize(rl);
   if (!PreadAll(t.fd, out->data(), rl, t.RecordOffset(n)))
     return Status::Error(ErrorKind::kCorrupt, "Record " + std::to_string(n) + " of " + t.path + " cannot be read");
@@ -862,6 +934,60 @@ Status DbfTable::Scan(uint32_t first, uint32_t last,
     for (uint32_t j = 0; j < k; ++j, ++n)
       if (!fn(n, std::string_view(buf.data() + static_cast<size_t>(j) * rl, rl))) return Status::Ok();
   }
+  return Status::Ok();
+}
+
+Status DbfTable::VisitRecords(const std::vector<uint32_t>& recnos, const std::function<bool()>& fn,
+                              size_t buffer_bytes) {
+  Impl& t = *impl_;
+  Status s = t.FlushRecord();
+  if (s.ok()) s = t.FlushWriteBehind();
+  if (s.ok() && t.shared()) s = t.ReadHeaderCount();
+  if (!s.ok()) return s;
+  const size_t rl = t.reclen();
+  const size_t per_pass = std::max<size_t>(1, (buffer_bytes ? buffer_bytes : kVisitBytes) / rl);
+  const uint32_t per_read = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / rl));
+  std::unique_ptr<char[]> window(new char[std::min(per_pass, std::max<size_t>(recnos.size(), 1)) * rl]);
+  std::unique_ptr<char[]> chunk(new char[static_cast<size_t>(per_read) * rl]);
+  std::vector<std::pair<uint32_t, uint32_t>> wanted;  // (record, place in the window)
+  std::vector<uint8_t> present;
+  for (size_t a = 0; a < recnos.size(); a += per_pass) {
+    const size_t b = std::min(recnos.size(), a + per_pass);
+    wanted.clear();
+    present.assign(b - a, 0);
+    for (size_t i = a; i < b; ++i)
+      if (recnos[i] >= 1 && recnos[i] <= t.count) wanted.emplace_back(recnos[i], static_cast<uint32_t>(i - a));
+    std::sort(wanted.begin(), wanted.end());
+    // One read per run of records holding wanted ones.
+    for (size_t k = 0; k < wanted.size();) {
+      const uint32_t first = wanted[k].first;
+      const uint32_t last = std::min(t.count, first + (per_read - 1));
+      const size_t bytes = static_cast<size_t>(last - first + 1) * rl;
+      if (!PreadAll(t.fd, chunk.get(), bytes, t.RecordOffset(first))) {
+        t.ToEof();
+        return Status::Error(ErrorKind::kCorrupt, "Records of " + t.path + " cannot be read");
+      }
+      for (; k < wanted.size() && wanted[k].first <= last; ++k) {
+        std::memcpy(window.get() + static_cast<size_t>(wanted[k].second) * rl,
+                    chunk.get() + static_cast<size_t>(wanted[k].first - first) * rl, rl);
+        present[wanted[k].second] = 1;
+      }
+    }
+    for (size_t i = a; i < b; ++i) {
+      if (!present[i - a]) continue;
+      t.cur = window.get() + (i - a) * rl;
+      t.recno = recnos[i];
+      t.eof = false;
+      t.dirty = t.is_new = false;
+      const bool go_on = fn();
+      if (t.dirty) s = t.FlushRecord();  // a write fn was not to make
+      if (!go_on || !s.ok()) {
+        t.ToEof();
+        return s;
+      }
+    }
+  }
+  t.ToEof();
   return Status::Ok();
 }
 
@@ -997,6 +1123,7 @@ Status DbfTable::Append() {
       t.tail_checked = true;  // nobody else writes while we hold it exclusively
     }
     if (t.wb.empty()) t.wb_first = t.count + 1;
+    t.cache.Erase(t.count + 1);  // what was kept of a record taken back
     t.wb += blank;
     ++t.count;
     t.header.record_count = t.count;
@@ -1189,6 +1316,7 @@ Status DbfTable::AdoptTail(uint32_t keep) {
   t.count = n;
   t.header.record_count = n;
   t.DropReadAhead();
+  t.cache.Clear();
   return GoTo(0);
 }
 
@@ -1247,6 +1375,7 @@ Status DbfTable::Pack() {
   t.count = kept;
   t.header.record_count = kept;
   t.ra_count = 0;
+  t.cache.Clear();
   t.locked.clear();
   return GoTo(0);
 }

@@ -215,6 +215,18 @@ class DbfTable {
   Status Scan(uint32_t first, uint32_t last,
               const std::function<bool(uint32_t, std::string_view)>& fn);
 
+  // Visits records `recnos` in the order given, the table positioned on each
+  // in turn while fn runs (its accessors read that record; fn must not
+  // write); stops when fn returns false. Numbers beyond the table are
+  // skipped. Rather than one read per record, the file is read in
+  // sequential passes, each gathering the records of as many of the next
+  // numbers as fit in a bounded buffer: for walking a whole table in an
+  // index order. Each record is read after its number was given, so it is
+  // what the file holds then. The table is left at end-of-file.
+  // `buffer_bytes` bounds the records gathered per pass (0: 32 MB).
+  Status VisitRecords(const std::vector<uint32_t>& recnos, const std::function<bool()>& fn,
+                      size_t buffer_bytes = 0);
+
   // Observer of record writes (index maintenance); not owned; may be null.
   void SetWriteObserver(RecordWriteObserver* observer);
 

@@ -271,5 +271,70 @@ TEST(CdxFixture, RebuiltBagMatchesTheReferenceBytes) {
   }
 }
 
+// Keys per leaf, left to right, of the tag whose header is at `header`.
+std::vector<int> LeafSizes(const std::string& f, size_t header) {
+  const int kl = static_cast<uint8_t>(f[header + 12]) | (static_cast<uint8_t>(f[header + 13]) << 8);
+  uint32_t page = Le32At(f, header);
+  while (!(static_cast<uint8_t>(f[page]) & 2)) {  // down the first child
+    const uint8_t* e = reinterpret_cast<const uint8_t*>(f.data()) + page + 12 + kl + 4;
+    page = (uint32_t{e[0]} << 24) | (uint32_t{e[1]} << 16) | (uint32_t{e[2]} << 8) | e[3];
+  }
+  std::vector<int> sizes;
+  for (; page != 0xFFFFFFFFu; page = Le32At(f, page + 8))
+    sizes.push_back(static_cast<uint8_t>(f[page + 2]) | (static_cast<uint8_t>(f[page + 3]) << 8));
+  return sizes;
+}
+
+// A rebuild packs the leaves as the reference writer does: the same number
+// of keys in every leaf.
+TEST(CdxFixture, RebuiltLeavesHoldAsManyKeysAsTheReference) {
+  for (const char* table : kTables) {
+    SCOPED_TRACE(table);
+    TempFolder dir;
+    tolmo::test::CopyFixture(table, dir.path());
+    std::unique_ptr<Cursor> c;
+    ASSERT_TRUE(Cursor::Open(dir.file(std::string(table) + ".DBF"), OpenMode::kExclusive, &c).ok());
+    ASSERT_TRUE(c->AttachIndex(dir.file(std::string(table) + ".CDX")).ok());
+    Status s = c->Reindex();
+    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_TRUE(c->Close().ok());
+    const std::string ours = ReadAll(dir.file(std::string(table) + ".CDX"));
+    const std::string ref = ReadAll((XbaseFixtures() / (std::string(table) + ".CDX")).string());
+    std::unique_ptr<CdxFile> a, b;
+    ASSERT_TRUE(CdxFile::Open(dir.file(std::string(table) + ".CDX"), OpenMode::kReadOnly, &a).ok());
+    ASSERT_TRUE(CdxFile::Open((XbaseFixtures() / (std::string(table) + ".CDX")).string(),
+                              OpenMode::kReadOnly, &b).ok());
+    ASSERT_EQ(a->tag_count(), b->tag_count());
+    for (int i = 0; i < a->tag_count(); ++i) {
+      SCOPED_TRACE(a->tag(i).name);
+      EXPECT_EQ(LeafSizes(ours, a->tag(i).header_offset), LeafSizes(ref, b->tag(i).header_offset));
+    }
+  }
+}
+
+// A pass over a whole table in an order visits what stepping through it
+// visits, deleted records shown or not.
+TEST(CdxFixture, ScanInOrderVisitsWhatSkippingVisits) {
+  for (const char* table : kTables) {
+    SCOPED_TRACE(table);
+    auto c = OpenFixture(XbaseFixtures().string(), table, OpenMode::kReadOnly);
+    ASSERT_TRUE(c);
+    for (bool show_deleted : {true, false}) {
+      c->SetShowDeleted(show_deleted);
+      for (int order = 0; order <= c->tag_count(); ++order) {
+        SCOPED_TRACE(order);
+        ASSERT_TRUE(c->SetOrder(order).ok());
+        std::vector<uint32_t> scanned;
+        ASSERT_TRUE(c->ScanInOrder([&] {
+          scanned.push_back(c->recno());
+          return true;
+        }).ok());
+        EXPECT_TRUE(c->eof());
+        EXPECT_EQ(scanned, WalkForward(*c));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolmo::storage

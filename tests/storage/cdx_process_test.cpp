@@ -139,5 +139,70 @@ TEST(CdxProcesses, ConcurrentAppendsLeaveEveryTagComplete) {
   EXPECT_EQ(seen.size(), static_cast<size_t>(kWriters * kAppendsEach));
 }
 
+// A scan in shared use reads a run of leaves per lock: a change another
+// copy commits while the scan is under way shows from the next run on, and
+// no key it moved or added is missed or given in its old place there.
+TEST(CdxProcesses, AScanSeesAnotherCopysCommitFromTheNextRunOfLeaves) {
+  TempFolder dir;
+  const std::string folder = dir.path().string();
+  constexpr int kRecords = 30000;  // some 200 leaves of ORDEN1: several runs
+  {
+    ASSERT_TRUE(DbfTable::Create(folder + "/APUNTES.DBF", {{"NASI", 'N', 6, 0}}).ok());
+    std::unique_ptr<Cursor> c;
+    ASSERT_TRUE(Cursor::Open(folder + "/APUNTES.DBF", OpenMode::kExclusive, &c).ok());
+    for (int i = 1; i <= kRecords; ++i) {
+      ASSERT_TRUE(c->table().Append().ok());
+      ASSERT_TRUE(c->table().SetNumber(0, Decimal::FromInt(i * 2)).ok());
+    }
+    ASSERT_TRUE(c->CreateIndex(folder + "/APUNTES.CDX", {{"ORDEN1", "NASI"}}).ok());
+  }
+  std::unique_ptr<CdxFile> bag;
+  ASSERT_TRUE(CdxFile::Open(folder + "/APUNTES.CDX", OpenMode::kShared, &bag).ok());
+  bag->SetKeyType(0, KeyType::kNumeric);
+  std::vector<uint32_t> order;
+  bool changed = false;
+  Status s = bag->Scan(0, [&](std::string_view, uint32_t recno) {
+    order.push_back(recno);
+    if (!changed) {
+      changed = true;
+      // Another copy: the last record moves between the first two, record
+      // 29000 goes last, and a new record comes at the end.
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        std::unique_ptr<Cursor> c;
+        if (!Cursor::Open(folder + "/APUNTES.DBF", OpenMode::kShared, &c).ok()) ::_exit(10);
+        if (!c->AttachIndex(folder + "/APUNTES.CDX").ok()) ::_exit(11);
+        DbfTable& t = c->table();
+        auto set = [&](uint32_t r, int v) {
+          Status st = c->GoTo(r);
+          if (st.ok()) st = t.LockRecord();
+          if (st.ok()) st = t.SetNumber(0, Decimal::FromInt(v));
+          if (st.ok()) st = t.Unlock();
+          if (!st.ok()) std::fprintf(stderr, "%s\n", st.message().c_str());
+          return st.ok();
+        };
+        if (!set(kRecords, 3) || !set(29000, 900000)) ::_exit(12);
+        if (!c->Append().ok() || !t.SetNumber(0, Decimal::FromInt(999999)).ok() || !t.Unlock().ok())
+          ::_exit(13);
+        ::_exit(c->Close().ok() ? 0 : 14);
+      }
+      int status = 0;
+      EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    return true;
+  });
+  ASSERT_TRUE(s.ok()) << s.message();
+  // The first run was read before the change and ends long before the last
+  // record, which moved into it meanwhile: not seen. From the second run on
+  // the scan reads the tag as changed.
+  std::vector<uint32_t> want;
+  for (uint32_t r = 1; r < kRecords; ++r)
+    if (r != 29000) want.push_back(r);
+  want.push_back(29000);
+  want.push_back(kRecords + 1);
+  EXPECT_EQ(order, want);
+}
+
 }  // namespace
 }  // namespace tolmo::storage

@@ -251,5 +251,43 @@ TEST(CdxShared, ReadOnlyBagRefusesUpdates) {
   EXPECT_FALSE(pos.on_entry());
 }
 
+// Inserts into a freshly built tag split its full leaves, most of them with
+// a right-hand neighbour not read yet: the tag reads the same forwards and
+// backwards, reopened or not, in either kind of use.
+TEST(CdxSplits, LeavesSplitNextToPagesNotReadKeepTheirLinks) {
+  for (OpenMode mode : {OpenMode::kExclusive, OpenMode::kShared}) {
+    TempFolder dir;
+    const std::string path = dir.file("F.CDX");
+    std::set<Entry> model;
+    {
+      std::unique_ptr<CdxFile> bag;
+      ASSERT_TRUE(CdxFile::Create(path, mode, &bag).ok());
+      std::string keys;
+      std::vector<uint32_t> recnos;
+      for (uint32_t r = 1; r <= 20000; ++r) {
+        keys += NumericKey(r * 10);
+        recnos.push_back(r);
+        model.emplace(SortForm(NumericKey(r * 10), KeyType::kNumeric), r);
+      }
+      ASSERT_TRUE(bag->AddTag({"N", "NASI", KeyType::kNumeric, 8}, keys, recnos, 20000).ok());
+      ASSERT_TRUE(bag->Install().ok());
+      ASSERT_TRUE(bag->Close().ok());
+    }
+    std::unique_ptr<CdxFile> bag;
+    ASSERT_TRUE(CdxFile::Open(path, mode, &bag).ok());
+    bag->SetKeyType(0, KeyType::kNumeric);
+    // Every 223rd key gets a neighbour, first leaf first.
+    for (uint32_t r = 1; r <= 20000; r += 223) {
+      ASSERT_TRUE(bag->Insert(0, NumericKey(r * 10 + 1), 20000 + r).ok());
+      model.emplace(SortForm(NumericKey(r * 10 + 1), KeyType::kNumeric), 20000 + r);
+    }
+    ExpectMatchesModel(*bag, 0, model);
+    ASSERT_TRUE(bag->Close().ok());
+    ASSERT_TRUE(CdxFile::Open(path, OpenMode::kReadOnly, &bag).ok());
+    bag->SetKeyType(0, KeyType::kNumeric);
+    ExpectMatchesModel(*bag, 0, model);
+  }
+}
+
 }  // namespace
 }  // namespace tolmo::storage

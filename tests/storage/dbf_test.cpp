@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -318,6 +319,79 @@ TEST(Dbf, PackRemovesDeletedRecordsInExclusiveUseOnly) {
   EXPECT_EQ(left, (std::vector<int64_t>{1, 2, 4, 5, 7, 8, 10}));
   t.reset();
   EXPECT_EQ(ReadFile(path).size(), 32 + 32 * kJournal.size() + 1 + 7 * 95 + 1);
+}
+
+// In exclusive use records read at random are kept: what we write, pack or
+// append afterwards is what we read back, never the kept copy.
+TEST(Dbf, RecordsKeptInExclusiveUseFollowEveryWrite) {
+  TempFolder dir;
+  const std::string path = dir.file("K.DBF");
+  ASSERT_TRUE(DbfTable::Create(path, kJournal).ok());
+  auto t = OpenOk(path, OpenMode::kExclusive);
+  for (int i = 1; i <= 12; ++i) {
+    ASSERT_TRUE(t->Append().ok());
+    ASSERT_TRUE(t->SetNumber(0, Decimal::FromInt(i)).ok());
+  }
+  ASSERT_TRUE(t->Commit().ok());
+  auto nasi = [&](uint32_t r) {
+    EXPECT_TRUE(t->GoTo(r).ok());
+    return t->Number(0)->IntegerPart();
+  };
+  EXPECT_EQ(nasi(9), 9);
+  EXPECT_EQ(nasi(4), 4);  // both read at random, so kept
+  ASSERT_TRUE(t->SetNumber(0, Decimal::FromInt(400)).ok());
+  ASSERT_TRUE(t->Delete().ok());
+  EXPECT_EQ(nasi(9), 9);  // the edit of 4 is written on leaving it
+  EXPECT_EQ(nasi(4), 400);
+  std::string rec;
+  ASSERT_TRUE(t->ReadRecord(4, &rec).ok());
+  EXPECT_EQ(rec.substr(0, 7), "*   400");
+  ASSERT_TRUE(t->Pack().ok());  // record 4 goes; the others move down
+  EXPECT_EQ(nasi(4), 5);
+  EXPECT_EQ(nasi(9), 10);
+  ASSERT_TRUE(t->Append().ok());  // record 12 again, blank
+  ASSERT_TRUE(t->Commit().ok());
+  EXPECT_TRUE(t->GoTo(12).ok());
+  EXPECT_EQ(t->FieldBytes(0), "      ");
+}
+
+// Records visited in a given order come out in that order, whole, however
+// many passes the buffer needs, skipping numbers beyond the table.
+TEST(Dbf, VisitRecordsGivesTheRecordsInTheOrderAsked) {
+  TempFolder dir;
+  const std::string path = dir.file("V.DBF");
+  ASSERT_TRUE(DbfTable::Create(path, kJournal).ok());
+  {
+    auto t = OpenOk(path, OpenMode::kExclusive);
+    for (int i = 1; i <= 300; ++i) {
+      ASSERT_TRUE(t->Append().ok());
+      ASSERT_TRUE(t->SetNumber(0, Decimal::FromInt(i)).ok());
+    }
+  }
+  std::vector<uint32_t> order;
+  for (uint32_t i = 0; i < 300; ++i) order.push_back((i * 7919) % 300 + 1);
+  order.insert(order.begin() + 17, 301);  // beyond the table
+  order.push_back(0);
+  for (OpenMode mode : {OpenMode::kReadOnly, OpenMode::kExclusive}) {
+    for (size_t buffer : {size_t{0}, size_t{95 * 8}, size_t{1}}) {
+      SCOPED_TRACE(buffer);
+      auto t = OpenOk(path, mode);
+      std::vector<uint32_t> seen;
+      ASSERT_TRUE(t->VisitRecords(order, [&] {
+        EXPECT_EQ(t->Number(0)->IntegerPart(), t->recno());
+        seen.push_back(t->recno());
+        return true;
+      }, buffer).ok());
+      std::vector<uint32_t> want(order.begin(), order.end());
+      want.erase(std::remove_if(want.begin(), want.end(), [](uint32_t r) { return r == 0 || r > 300; }),
+                 want.end());
+      EXPECT_EQ(seen, want);
+      EXPECT_TRUE(t->eof());
+      int calls = 0;
+      ASSERT_TRUE(t->VisitRecords(order, [&] { return ++calls < 5; }, buffer).ok());
+      EXPECT_EQ(calls, 5);
+    }
+  }
 }
 
 TEST(Dbf, CopiesAppendsByFieldNameAndSortedCopies) {

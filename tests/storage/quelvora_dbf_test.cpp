@@ -168,5 +168,45 @@ TEST_F(QuelvoraDbf, CheckOfATreeThatLoopsEnds) {
   EXPECT_LT(r.out.size(), 40000u);
 }
 
+// dump --tag gives the lines of the plain dump in the order of the tag,
+// deleted records shown only when asked for.
+TEST_F(QuelvoraDbf, DumpByTagGivesTheRecordsInTheTagsOrder) {
+  MakeTable(40, tags_);
+  {
+    std::unique_ptr<Cursor> c;
+    ASSERT_TRUE(Cursor::Open(dbf_, OpenMode::kExclusive, &c).ok());
+    ASSERT_TRUE(c->GoTo(7).ok());
+    ASSERT_TRUE(c->table().Delete().ok());
+    ASSERT_TRUE(c->Close().ok());
+  }
+  auto lines = [](const std::string& out) {
+    std::vector<std::string> v;
+    for (size_t at = 0; at < out.size();) {
+      size_t nl = out.find('\n', at);
+      v.push_back(out.substr(at, nl - at));
+      at = nl == std::string::npos ? out.size() : nl + 1;
+    }
+    return v;
+  };
+  for (const char* deleted : {"", " --deleted"}) {
+    SCOPED_TRACE(deleted);
+    ToolRun plain = Tool("dump " + dbf_ + " --deleted");
+    ToolRun ordered = Tool("dump " + dbf_ + deleted + " --tag ORDEN2");
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    ASSERT_EQ(ordered.status, 0) << ordered.out;
+    const std::vector<std::string> by_record = lines(plain.out);  // header, then records 1..40
+    // STR(CODCTA,8)+STR(NASI,6): by CODCTA's remainder of 13, then NASI.
+    std::vector<std::string> want;
+    want.push_back(*deleted ? by_record[0] : by_record[0].substr(std::string("DELETED,").size()));
+    for (int rest = 0; rest < 13; ++rest)
+      for (int r = 1; r <= 40; ++r) {
+        if (r % 13 != rest || (r == 7 && !*deleted)) continue;
+        const std::string& line = by_record[static_cast<size_t>(r)];
+        want.push_back(*deleted ? line : line.substr(line.find(',') + 1));
+      }
+    EXPECT_EQ(lines(ordered.out), want);
+  }
+}
+
 }  // namespace
 }  // namespace tolmo::storage

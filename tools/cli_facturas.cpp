@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "accounts/account_master.h"
+#include "core/company_folder.h"
 #include "core/session.h"
 #include "invoicing/collections_review.h"
 #include "invoicing/issued_invoice_csv.h"
@@ -118,7 +119,7 @@ int SettlementListingCommand(core::Workspace& ws, const QString& program_folder,
   // The session as the program would hold it for this company-year.
   core::Session session;
   session.RUTAPROGRAMA = program_folder;
-  session.RUTAEMPRESA = folder;
+  core::UseCompanyFolder(session, ws, folder);
   session.NUMEMP = company;
   QString company_name;
   if (core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QStringLiteral("EMPRESA_CLI"),

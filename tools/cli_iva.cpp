@@ -8,6 +8,7 @@
 
 #include "accounts/account_master.h"
 #include "core/clock.h"
+#include "core/company_folder.h"
 #include "core/company_registry.h"
 #include "invoicing/declaration_347.h"
 #include "invoicing/due_forecast.h"
@@ -309,7 +310,7 @@ int Book(core::Workspace& ws, const QString& program_folder, int company, const 
 core::Session ListingSession(core::Workspace& ws, const QString& program_folder, int company, const QString& folder) {
   core::Session session;
   session.RUTAPROGRAMA = program_folder;
-  session.RUTAEMPRESA = folder;
+  core::UseCompanyFolder(session, ws, folder);
   session.NUMEMP = company;
   session.EJERANY = FiscalYear(ws, program_folder, company);
   session.NOMPROGRAMA = core::NOMBRE_PROGRAMA();

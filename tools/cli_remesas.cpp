@@ -8,6 +8,7 @@
 #include "accounts/account_master.h"
 #include "cli_common.h"
 #include "core/clock.h"
+#include "core/company_folder.h"
 #include "core/company_registry.h"
 #include "core/session.h"
 #include "journal/entry_csv.h"
@@ -72,7 +73,7 @@ int Refuse(const QString& message, int status = kExitUsage) {
 core::Session SessionOf(core::Workspace& ws, const QString& program_folder, int company, const QString& folder) {
   core::Session s;
   s.RUTAPROGRAMA = program_folder;
-  s.RUTAEMPRESA = folder;
+  core::UseCompanyFolder(s, ws, folder);
   s.NUMEMP = company;
   s.RECNOEMPRESA = company;
   s.NOMPROGRAMA = core::NOMBRE_PROGRAMA();

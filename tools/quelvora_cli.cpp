@@ -403,6 +403,8 @@ int Run(const QStringList& args) {
     Err(error);
     return kExitUsage;
   }
+  // Each command's session takes the folder through core::UseCompanyFolder;
+  // the workspace has it from here for what runs before.
   ws.SetCompanyFolder(company->folder);
   ws.SetDefaultFolder(company->folder);
   // What a regeneration interrupted by a crash left is put right first.

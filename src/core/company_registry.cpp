@@ -7,6 +7,7 @@
 
 #include "core/catalogue.h"
 #include "core/clock.h"
+#include "core/company_folder.h"
 #include "core/field_values.h"
 #include "core/regeneration.h"
 #include "core/selection_keeper.h"
@@ -353,9 +354,7 @@ bool SELEC_EMPRESA(Session& session, Workspace& workspace, const QString& mode, 
 
   workspace.CLOSETABLES();
   RecoverRegeneration(session.RUTAEMPRESA, CompanyTables());
-  QDir::setCurrent(session.RUTAEMPRESA);
-  workspace.SetCompanyFolder(session.RUTAEMPRESA);
-  workspace.SetDefaultFolder(session.RUTAEMPRESA);
+  UseCompanyFolder(session, workspace, session.RUTAEMPRESA);
   workspace.CLOSETABLES();
 
   if (mode.trimmed().compare(QStringLiteral("EMPRESA"), Qt::CaseInsensitive) == 0 && window_handling)
@@ -700,17 +699,7 @@ EmptyCompanyOutcome CreateCompany(Session& session, Workspace& workspace, const 
   if (prompts.before_regeneration) prompts.before_regeneration();
 
   // Fill the folder as the company folder for the time being.
-  const QString previous_company = session.RUTAEMPRESA;
-  const QString previous_emp = session.RUTAEMP;
-  const QString previous_current = QDir::currentPath();
-  const QString previous_ws_company = workspace.company_folder();
-  const QString previous_ws_default = workspace.default_folder();
-  session.RUTAEMPRESA = folder;
-  session.RUTAEMP = folder;
-  QDir::setCurrent(folder);
-  workspace.SetCompanyFolder(folder);
-  workspace.SetDefaultFolder(folder);
-
+  CompanyFolderScope scope(session, workspace, folder);
   RegenerationContext context;
   context.workspace = &workspace;
   context.program_folder = program;
@@ -722,12 +711,6 @@ EmptyCompanyOutcome CreateCompany(Session& session, Workspace& workspace, const 
     for (const QString& table : CompanyTables()) W_REGFICCONTA(table, context);
   }
   workspace.CLOSETABLES();
-
-  session.RUTAEMPRESA = previous_company;
-  session.RUTAEMP = previous_emp;
-  QDir::setCurrent(previous_current);
-  workspace.SetCompanyFolder(previous_ws_company);
-  workspace.SetDefaultFolder(previous_ws_default);
   return EmptyCompanyOutcome::kCreated;
 }
 

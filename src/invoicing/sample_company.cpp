@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "core/company_folder.h"
 #include "core/regeneration.h"
 
 namespace tolmo::invoicing {
@@ -36,7 +37,7 @@ QString SampleCompanyYear(core::Session& session, core::Workspace& ws, const QSt
   company_year.year = year;
   company_year.folder = folder_name;
   session.SelectCompany(company_year);
-  ws.SetCompanyFolder(session.RUTAEMPRESA);
+  core::UseCompanyFolder(session, ws, session.RUTAEMPRESA);
   return company;
 }
 

@@ -431,7 +431,7 @@ TEST_F(RegistryTest, SavingDetailsKeepsLinksMadeMeanwhile) {
     ASSERT_TRUE(other->LockRecord());
     ASSERT_TRUE(other->SetNumber(other->FieldIndex("NEMPSIG"), storage::Decimal::FromInt(11)).ok());
     ASSERT_TRUE(other->Commit().ok());
-    other->Unlock();
+    ASSERT_TRUE(other->Unlock().ok());
   }
   shown.name = QString::fromUtf8("BETA ESPAÑA");
   shown.closed = true;

@@ -2,7 +2,6 @@
 
 #include <QDir>
 
-#include "core/company_folder.h"
 #include "core/regeneration.h"
 
 namespace tolmo::invoicing {
@@ -37,7 +36,11 @@ QString SampleCompanyYear(core::Session& session, core::Workspace& ws, const QSt
   company_year.year = year;
   company_year.folder = folder_name;
   session.SelectCompany(company_year);
-  core::UseCompanyFolder(session, ws, session.RUTAEMPRESA);
+  // The session has the folder from SelectCompany; the workspace takes it
+  // too. The process's current folder stays: this folder is a temporary one
+  // that goes when the caller is done with it.
+  ws.SetCompanyFolder(session.RUTAEMPRESA);
+  ws.SetDefaultFolder(session.RUTAEMPRESA);
   return company;
 }
 

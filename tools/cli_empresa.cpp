@@ -6,6 +6,7 @@
 
 #include "cli_common.h"
 #include "core/catalogue.h"
+#include "core/company_folder.h"
 #include "core/company_registry.h"
 #include "core/regeneration.h"
 #include "core/session.h"
@@ -87,10 +88,7 @@ int Create(const QString& program, const QStringList& args) {
   if (!EnsureRegistry(ws, program)) return kExitRefused;
   core::Session session;
   session.SetProgramFolder(program, QDir(program).filePath(QStringLiteral("quelvora.ini")));
-  session.RUTAEMPRESA = program;
-  session.RUTAEMP = program;
-  ws.SetDefaultFolder(program);
-  ws.SetCompanyFolder(program);
+  core::UseCompanyFolder(session, ws, program);
 
   // Tables the regeneration could not have for itself (the registry or the
   // chart template held by another copy) are only a notice: the new folder

@@ -118,7 +118,11 @@ int SettlementListingCommand(core::Workspace& ws, const QString& program_folder,
   // The session as the program would hold it for this company-year.
   core::Session session;
   session.RUTAPROGRAMA = program_folder;
+  // A one-shot command reads the company through its own session and
+  // workspace; the process's current folder stays the user's, so that the
+  // files named on the command line are found where the user means.
   session.RUTAEMPRESA = folder;
+  session.RUTAEMP = folder;
   session.NUMEMP = company;
   QString company_name;
   if (core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QStringLiteral("EMPRESA_CLI"),

@@ -309,7 +309,11 @@ int Book(core::Workspace& ws, const QString& program_folder, int company, const 
 core::Session ListingSession(core::Workspace& ws, const QString& program_folder, int company, const QString& folder) {
   core::Session session;
   session.RUTAPROGRAMA = program_folder;
+  // A one-shot command reads the company through its own session and
+  // workspace; the process's current folder stays the user's, so that the
+  // files named on the command line are found where the user means.
   session.RUTAEMPRESA = folder;
+  session.RUTAEMP = folder;
   session.NUMEMP = company;
   session.EJERANY = FiscalYear(ws, program_folder, company);
   session.NOMPROGRAMA = core::NOMBRE_PROGRAMA();

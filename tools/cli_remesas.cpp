@@ -72,7 +72,11 @@ int Refuse(const QString& message, int status = kExitUsage) {
 core::Session SessionOf(core::Workspace& ws, const QString& program_folder, int company, const QString& folder) {
   core::Session s;
   s.RUTAPROGRAMA = program_folder;
+  // A one-shot command reads the company through its own session and
+  // workspace; the process's current folder stays the user's, so that the
+  // files named on the command line are found where the user means.
   s.RUTAEMPRESA = folder;
+  s.RUTAEMP = folder;
   s.NUMEMP = company;
   s.RECNOEMPRESA = company;
   s.NOMPROGRAMA = core::NOMBRE_PROGRAMA();

@@ -385,7 +385,7 @@ int Run(const QStringList& args) {
   }
   if (program_folder.isEmpty()) return Usage(QStringLiteral("Falta --carpeta"), command);
   if (rest.isEmpty()) return Usage(QString());
-  program_folder = QDir::cleanPath(program_folder);
+  program_folder = QDir::cleanPath(QDir(program_folder).absolutePath());
 
   // The registry's own commands need no company.
   if (command == QLatin1String("empresa")) return tolmo::cli::CompanyCommand(program_folder, rest.mid(1));
@@ -403,6 +403,8 @@ int Run(const QStringList& args) {
     Err(error);
     return kExitUsage;
   }
+  // The company's folder for every open; the process's current folder stays
+  // the user's, for the files named on the command line.
   ws.SetCompanyFolder(company->folder);
   ws.SetDefaultFolder(company->folder);
   // What a regeneration interrupted by a crash left is put right first.

@@ -4,6 +4,7 @@
 
 #include "accounts/account_master.h"
 #include "core/field_values.h"
+#include "core/record_fill.h"
 
 namespace tolmo::accounts {
 
@@ -38,21 +39,35 @@ AccountSaveCheck CheckAccountSave(const AccountFields& f) {
 
 AccountWrite WriteAccount(core::Table& t, const AccountFields& f) {
   const int64_t value = TypedCodeValue(f.code);
-  if (!t.Seek(value) && !t.Append()) return AccountWrite::kLocked;
+  const bool appended = !t.Seek(value);
+  if (appended && !t.Append()) return AccountWrite::kLocked;
   if (!t.LockRecord()) return AccountWrite::kLocked;
-  bool written = t.SetNumber(QStringLiteral("CODCTA"), value);
-  written = t.SetText(QStringLiteral("NOMCTA"), f.name) && written;
-  written = t.SetText(QStringLiteral("DIRCTA"), f.street) && written;
-  written = t.SetText(QStringLiteral("POBCTA"), f.town) && written;
-  written = t.SetText(QStringLiteral("CODPOS"), f.postal_code) && written;
-  written = t.SetText(QStringLiteral("PROCTA"), f.province) && written;
-  written = t.SetText(QStringLiteral("PAIS"), f.country) && written;
-  written = t.SetNumber(QStringLiteral("REGIMEN"), static_cast<int64_t>(f.regime)) && written;
-  written = t.SetText(QStringLiteral("CIF"), f.tax_id) && written;
-  written = t.SetText(QStringLiteral("TEL1"), f.phone) && written;
-  written = t.SetText(QStringLiteral("FAX1"), f.fax) && written;
-  written = t.SetText(QStringLiteral("BANCTA"), f.bank_account) && written;
-  written = t.Commit() && written;
+  core::RecordFill fill(t);
+  fill.Number(QStringLiteral("CODCTA"), value)
+      .Text(QStringLiteral("NOMCTA"), f.name)
+      .Text(QStringLiteral("DIRCTA"), f.street)
+      .Text(QStringLiteral("POBCTA"), f.town)
+      .Text(QStringLiteral("CODPOS"), f.postal_code)
+      .Text(QStringLiteral("PROCTA"), f.province)
+      .Text(QStringLiteral("PAIS"), f.country)
+      .Number(QStringLiteral("REGIMEN"), static_cast<int64_t>(f.regime))
+      .Text(QStringLiteral("CIF"), f.tax_id)
+      .Text(QStringLiteral("TEL1"), f.phone)
+      .Text(QStringLiteral("FAX1"), f.fax)
+      .Text(QStringLiteral("BANCTA"), f.bank_account);
+  // A refused field leaves the record as it was: a new one goes, an existing
+  // one keeps its former fields. The table's last_error() still says why.
+  if (!fill.ok()) {
+    if (appended) {
+      (void)t.Delete();
+    } else {
+      (void)fill.Undo();
+    }
+    (void)t.Commit();
+    t.Unlock();
+    return AccountWrite::kFailed;
+  }
+  const bool written = t.Commit();
   t.Unlock();
   return written ? AccountWrite::kSaved : AccountWrite::kFailed;
 }

@@ -4,6 +4,7 @@
 
 #include "accounts/chart_template.h"
 #include "accounts/selection_keeper.h"
+#include "core/record_fill.h"
 #include "core/session.h"
 #include "storage/dbf.h"
 
@@ -257,13 +258,16 @@ bool GRUPOSP_SALDOCUENTA(core::Workspace& workspace, const QString& folder, cons
   }
 
   const QString mm = QStringLiteral("%1").arg(date.isValid() ? date.month() : 0, 2, 10, QLatin1Char('0'));
-  auto add = [&](const QString& field, Amount value) {
-    if (subcta->FieldExists(field)) subcta->SetNumber(field, subcta->Number(field) + value);
-  };
+  // A total that no longer fits its field is refused: the record is put
+  // back as it was rather than written with some totals moved and not others.
   auto post = [&](Amount amount, const QString& s, const QString& n, const QString& sum) {
     if (amount.IsZero() || !subcta->LockRecord()) return false;
     const Amount pesetas = OutsidePesetas(amount, date);
     const Amount euros = OutsideEuros(amount, date);
+    core::RecordFill fill(*subcta);
+    auto add = [&](const QString& field, Amount value) {
+      if (subcta->FieldExists(field)) fill.Number(field, subcta->Number(field) + value);
+    };
     add(sum, pesetas);
     add(s + mm, pesetas);
     add(n, pesetas);
@@ -272,7 +276,8 @@ bool GRUPOSP_SALDOCUENTA(core::Workspace& workspace, const QString& folder, cons
     add(s + mm + QStringLiteral("EU"), euros);
     add(n + QStringLiteral("EU"), euros);
     add(n + mm + QStringLiteral("EU"), euros);
-    const bool written = subcta->Commit();
+    if (!fill.ok()) (void)fill.Undo();  // the commit then writes the record as it was
+    const bool written = subcta->Commit() && fill.ok();
     subcta->Unlock();
     return written;
   };

@@ -90,7 +90,8 @@ QString OutsideCodeKey(const core::Table& table, const QString& code) {
 }
 
 // A workspace of the picker's own, asking the retry question like the
-// program's.
+// program's. Only its folders are set: the session and the current folder
+// stay the program's.
 void Prepare(core::Workspace& own, const QString& company_folder) {
   own.SetCompanyFolder(company_folder);
   own.SetDefaultFolder(company_folder);

@@ -64,6 +64,8 @@ WinCueDat1::WinCueDat1(core::Session& session, const ui::WindowServices& service
   setWindowTitle(QStringLiteral("Subcuentas"));
   setFixedSize(kWidth, kHeight);
   ui::SetBackground(this, ui::MICOLOR(QStringLiteral("AZULCLARO")));
+  // The window's own workspace reads the session's company: only its
+  // folders are set, the session and the current folder are the program's.
   own_.SetCompanyFolder(session_.RUTAEMPRESA);
   own_.SetDefaultFolder(session_.RUTAEMPRESA);
   ui::InstallRetryQuestion(own_);

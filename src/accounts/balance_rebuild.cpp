@@ -56,9 +56,11 @@ RebuildResult RebuildBalances(core::Workspace& workspace, const QString& company
       auto [it, first_time] = sums.try_emplace(code);
       if (first_time && !cuentas->Seek(code)) {
         if (cuentas->Append()) {
-          cuentas->SetNumber(QStringLiteral("CODCTA"), code);
-          cuentas->SetText(QStringLiteral("NOMCTA"),
-                           QString::fromLatin1(kRebuildNewAccount) + QString::number(entry));
+          // The code comes from the journal's own CODCTA, of the same width,
+          // and the name is plain ASCII: neither can be refused.
+          (void)cuentas->SetNumber(QStringLiteral("CODCTA"), code);
+          (void)cuentas->SetText(QStringLiteral("NOMCTA"),
+                                 QString::fromLatin1(kRebuildNewAccount) + QString::number(entry));
           ++result.created;
         }
       }

@@ -78,9 +78,10 @@ int PGCACT(core::Table& pgc) {
   int written = 0;
   for (const TemplateRow& row : ChartTemplateRows()) {
     if (!pgc.Append()) break;
-    pgc.SetText(QStringLiteral("CODPGC"), row.Code().leftJustified(4, QLatin1Char(' ')));
-    SetCp850(pgc, "NOMPGC1", row.ShortName());
-    SetCp850(pgc, "NOMPGC2", row.LongName());
+    // The template's own rows: ASCII codes and names the code page holds.
+    (void)pgc.SetText(QStringLiteral("CODPGC"), row.Code().leftJustified(4, QLatin1Char(' ')));
+    (void)SetCp850(pgc, "NOMPGC1", row.ShortName());
+    (void)SetCp850(pgc, "NOMPGC2", row.LongName());
     // Each record is written when the next one is appended; in shared use
     // every row is committed before its lock goes with the next append.
     if (pgc.shared() && !pgc.Commit()) break;

@@ -7,6 +7,7 @@
 
 #include "core/catalogue.h"
 #include "core/clock.h"
+#include "core/company_folder.h"
 #include "core/field_values.h"
 #include "core/regeneration.h"
 #include "core/selection_keeper.h"
@@ -99,15 +100,41 @@ QString JoinFolder(const QString& folder, const QString& name) {
   return PathOnDisk(WithoutTrailingSeparator(folder) + QLatin1Char('/') + name.trimmed());
 }
 
-// Whether `folder` holds NAME.DBF and NAME.CDX (any case).
-bool TableWithIndexExists(const QString& folder, const QString& table) {
-  const QString base = QDir::fromNativeSeparators(WithoutTrailingSeparator(folder)) + QLatin1Char('/') + table;
-  return storage::DbfTable::FindFile((base + QStringLiteral(".DBF")).toStdString()).has_value() &&
-         storage::DbfTable::FindFile((base + QStringLiteral(".CDX")).toStdString()).has_value();
-}
-
 QString Right3(int64_t number) { return QStringLiteral("%1").arg(number, 3); }
 QString Year4(int year) { return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')); }
+
+// Opens registry `table` of `folder` shared under `alias` with its index, in
+// tag-1 order. Its bag is missing for a moment while another copy swaps a
+// regenerated registry in: that copy holds the table exclusively from before
+// the old bag goes until the new one is in place, so the open meets a table
+// in use and waits through the workspace's retry question like for any other
+// conflict. A bag missing with nobody holding the table is what an
+// interrupted regeneration left: with `repair` (this program's own registry)
+// it is rebuilt first, otherwise the open is refused. Null on refusal, with
+// the reason in the workspace's last_error().
+Table* OpenWithBag(Workspace& ws, const QString& folder_arg, const QString& table, const QString& alias,
+                   bool repair) {
+  const QString folder = QDir::fromNativeSeparators(WithoutTrailingSeparator(folder_arg));
+  const QString base = folder + QLatin1Char('/') + table;
+  const auto found = [&](const char* extension) {
+    return storage::DbfTable::FindFile((base + QLatin1String(extension)).toStdString()).has_value();
+  };
+  if (!found(".DBF")) {
+    ws.SetLastError(QStringLiteral("No existe el fichero ") + Native(base + QStringLiteral(".DBF")));
+    return nullptr;
+  }
+  if (repair && !found(".CDX")) RecoverRegeneration(folder, {table});
+  if (Table* t = ws.ABRIRDBF(table, table, alias, QStringLiteral("shared"), folder, 1)) return t;
+  std::unique_ptr<storage::DbfTable> probe;
+  if (storage::DbfTable::Open(base.toStdString() + ".DBF", storage::OpenMode::kShared, &probe).kind() ==
+      storage::ErrorKind::kSharingViolation) {
+    ws.SetLastError(QStringLiteral("El fichero %1 esta siendo usado por otro usuario (se esta regenerando)")
+                        .arg(Native(base + QStringLiteral(".DBF"))));
+  } else if (!found(".CDX")) {
+    ws.SetLastError(QStringLiteral("Falta el indice ") + Native(base + QStringLiteral(".CDX")));
+  }
+  return nullptr;
+}
 
 // Puts back the workspace's selected table when a lookup ends, and closes the
 // lookup's own open of a registry.
@@ -120,12 +147,9 @@ class LookupScope {
   LookupScope& operator=(const LookupScope&) = delete;
 
   // The registry `table` of `folder` with its index in tag-1 order; null when
-  // either file is missing or it cannot be opened.
+  // it is not there or cannot be opened.
   Table* Open(const QString& folder, const QString& table) {
-    if (!TableWithIndexExists(folder, table)) return nullptr;
-    Table* t = ws_.ABRIRDBF(table, table, kLookupAlias, QStringLiteral("shared"),
-                            QDir::fromNativeSeparators(WithoutTrailingSeparator(folder)), 1);
-    return t;
+    return OpenWithBag(ws_, folder, table, kLookupAlias, /*repair=*/false);
   }
 
  private:
@@ -299,9 +323,7 @@ QString NormalisedKind(const QString& kind) { return kind.trimmed().toUpper(); }
 // --- Selection --------------------------------------------------------------
 
 Table* OpenRegistry(Workspace& workspace, const QString& program_folder) {
-  const QString folder = QDir::fromNativeSeparators(WithoutTrailingSeparator(program_folder));
-  if (!TableWithIndexExists(folder, kRegistry)) return nullptr;
-  return workspace.ABRIRDBF(kRegistry, kRegistry, kRegistry, QStringLiteral("shared"), folder, 1);
+  return OpenWithBag(workspace, program_folder, kRegistry, kRegistry, /*repair=*/true);
 }
 
 bool SELEC_EMPRESA(Session& session, Workspace& workspace, const QString& mode, int record,
@@ -332,9 +354,7 @@ bool SELEC_EMPRESA(Session& session, Workspace& workspace, const QString& mode, 
 
   workspace.CLOSETABLES();
   RecoverRegeneration(session.RUTAEMPRESA, CompanyTables());
-  QDir::setCurrent(session.RUTAEMPRESA);
-  workspace.SetCompanyFolder(session.RUTAEMPRESA);
-  workspace.SetDefaultFolder(session.RUTAEMPRESA);
+  UseCompanyFolder(session, workspace, session.RUTAEMPRESA);
   workspace.CLOSETABLES();
 
   if (mode.trimmed().compare(QStringLiteral("EMPRESA"), Qt::CaseInsensitive) == 0 && window_handling)
@@ -587,7 +607,7 @@ EmptyCompanyOutcome NUEVAEMPRESAVACIA(Session& session, Workspace& workspace,
     // The prompts may have let other code run: open (or find) the registry again.
     t = OpenRegistry(workspace, program);
     if (t == nullptr) {
-      prompts.stop(QStringLiteral("No se puede abrir el fichero de empresas"));
+      prompts.stop(QStringLiteral("No se puede abrir el fichero de empresas\n") + workspace.last_error());
       return EmptyCompanyOutcome::kFailed;
     }
     if (SeekNumber(*t, *typed)) {
@@ -679,17 +699,7 @@ EmptyCompanyOutcome CreateCompany(Session& session, Workspace& workspace, const 
   if (prompts.before_regeneration) prompts.before_regeneration();
 
   // Fill the folder as the company folder for the time being.
-  const QString previous_company = session.RUTAEMPRESA;
-  const QString previous_emp = session.RUTAEMP;
-  const QString previous_current = QDir::currentPath();
-  const QString previous_ws_company = workspace.company_folder();
-  const QString previous_ws_default = workspace.default_folder();
-  session.RUTAEMPRESA = folder;
-  session.RUTAEMP = folder;
-  QDir::setCurrent(folder);
-  workspace.SetCompanyFolder(folder);
-  workspace.SetDefaultFolder(folder);
-
+  CompanyFolderScope scope(session, workspace, folder);
   RegenerationContext context;
   context.workspace = &workspace;
   context.program_folder = program;
@@ -701,12 +711,6 @@ EmptyCompanyOutcome CreateCompany(Session& session, Workspace& workspace, const 
     for (const QString& table : CompanyTables()) W_REGFICCONTA(table, context);
   }
   workspace.CLOSETABLES();
-
-  session.RUTAEMPRESA = previous_company;
-  session.RUTAEMP = previous_emp;
-  QDir::setCurrent(previous_current);
-  workspace.SetCompanyFolder(previous_ws_company);
-  workspace.SetDefaultFolder(previous_ws_default);
   return EmptyCompanyOutcome::kCreated;
 }
 

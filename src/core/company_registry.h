@@ -147,7 +147,10 @@ SaveOutcome WriteCompanyDetails(Table& registry, const CompanyDetails& details, 
 std::optional<int> NextYearNumber(Workspace& workspace, const QString& program_folder, int company);
 
 // Opens EMPRESA of `program_folder` in shared use under alias "EMPRESA" with
-// its index, in NEMP order; null when it cannot be opened.
+// its index, in NEMP order. While another copy swaps a regenerated registry
+// in, the open waits through the workspace's retry question; a bag an
+// interrupted regeneration left missing is rebuilt. Null when it cannot be
+// opened, with the reason (Spanish) in the workspace's last_error().
 Table* OpenRegistry(Workspace& workspace, const QString& program_folder);
 
 // --- Opening an empty company -----------------------------------------------

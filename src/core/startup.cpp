@@ -24,6 +24,7 @@
 
 #include "core/catalogue.h"
 #include "core/clock.h"
+#include "core/company_folder.h"
 #include "core/company_registry.h"
 #include "core/index_definitions.h"
 #include "core/program_info.h"
@@ -461,40 +462,6 @@ QString FileIgnoringCase(const QString& folder, const QString& name) {
   }
   return {};
 }
-
-// Makes `folder` the company folder, the current and the default folder for
-// the time being, and puts back what was there when it ends.
-class CompanyFolderScope {
- public:
-  CompanyFolderScope(Session& session, Workspace& workspace, const QString& folder)
-      : session_(session),
-        workspace_(workspace),
-        company_(session.RUTAEMPRESA),
-        emp_(session.RUTAEMP),
-        current_(QDir::currentPath()),
-        ws_company_(workspace.company_folder()),
-        ws_default_(workspace.default_folder()) {
-    session.RUTAEMPRESA = folder;
-    session.RUTAEMP = folder;
-    QDir::setCurrent(folder);
-    workspace.SetCompanyFolder(folder);
-    workspace.SetDefaultFolder(folder);
-  }
-  ~CompanyFolderScope() {
-    session_.RUTAEMPRESA = company_;
-    session_.RUTAEMP = emp_;
-    QDir::setCurrent(current_);
-    workspace_.SetCompanyFolder(ws_company_);
-    workspace_.SetDefaultFolder(ws_default_);
-  }
-  CompanyFolderScope(const CompanyFolderScope&) = delete;
-  CompanyFolderScope& operator=(const CompanyFolderScope&) = delete;
-
- private:
-  Session& session_;
-  Workspace& workspace_;
-  QString company_, emp_, current_, ws_company_, ws_default_;
-};
 
 }  // namespace
 

@@ -138,6 +138,25 @@ bool Table::Logical(const QString& name) const {
   return i >= 0 && cursor_->table().Logical(i);
 }
 
+// Why field `name` refused `value` (the value as text, empty when it is not
+// worth showing), in the user's words; false for the writers to return.
+bool Table::FieldRefused(const QString& name, const Status& s, const QString& value) {
+  switch (s.kind()) {
+    case storage::ErrorKind::kInvalidArgument:
+      if (!value.isEmpty())
+        return Fail(QStringLiteral("El valor %1 no cabe en el campo %2 de %3").arg(value, name, alias_));
+      break;
+    case storage::ErrorKind::kReadOnly:
+      return Fail(QStringLiteral("No se puede escribir el campo %1: el fichero %2 es de solo lectura").arg(name, alias_));
+    case storage::ErrorKind::kLockViolation:
+      return Fail(QStringLiteral("No se puede escribir el campo %1 de %2: registro bloqueado por otro usuario")
+                      .arg(name, alias_));
+    default: break;
+  }
+  return Fail(QStringLiteral("No se ha podido escribir el campo %1 de %2 (%3)")
+                  .arg(name, alias_, QString::fromStdString(s.message())));
+}
+
 bool Table::SetText(const QString& name, const QString& value) {
   if (Closed()) return false;
   int i = Field(name);
@@ -146,25 +165,36 @@ bool Table::SetText(const QString& name, const QString& value) {
   auto bytes = FieldFromText(value, &bad);
   if (!bytes)
     return Fail(QStringLiteral("El caracter \"%1\" no se puede guardar en el campo %2").arg(bad, name));
-  return Check(cursor_->table().SetBytes(i, *bytes, /*truncate=*/true));
+  const Status s = cursor_->table().SetBytes(i, *bytes, /*truncate=*/true);
+  return s.ok() || FieldRefused(name, s, QString());
 }
 
 bool Table::SetNumber(const QString& name, const Amount& value) {
   if (Closed()) return false;
   int i = Field(name);
-  return i >= 0 && Check(cursor_->table().SetNumber(i, value));
+  if (i < 0) return false;
+  const Status s = cursor_->table().SetNumber(i, value);
+  if (s.ok()) return true;
+  QString text = QString::fromStdString(value.ToString(6));
+  while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  return FieldRefused(name, s, text);
 }
 
 bool Table::SetDate(const QString& name, const QDate& value) {
   if (Closed()) return false;
   int i = Field(name);
-  return i >= 0 && Check(cursor_->table().SetDate(i, DbfFromDate(value)));
+  if (i < 0) return false;
+  const Status s = cursor_->table().SetDate(i, DbfFromDate(value));
+  return s.ok() || FieldRefused(name, s, value.toString(QStringLiteral("dd/MM/yyyy")));
 }
 
 bool Table::SetLogical(const QString& name, bool value) {
   if (Closed()) return false;
   int i = Field(name);
-  return i >= 0 && Check(cursor_->table().SetLogical(i, value));
+  if (i < 0) return false;
+  const Status s = cursor_->table().SetLogical(i, value);
+  return s.ok() || FieldRefused(name, s, QString());
 }
 
 // ---------------------------------------------------------------------------

@@ -81,11 +81,13 @@ class Table {
   // width; a character the code page cannot hold, a number that does not fit
   // or a locked-out record is refused, leaving the field as it was, and
   // false is returned with the reason in last_error().
-  bool SetText(const QString& name, const QString& value);
-  bool SetNumber(const QString& name, const Amount& value);
-  bool SetNumber(const QString& name, int64_t value) { return SetNumber(name, Amount::FromInt(value)); }
-  bool SetDate(const QString& name, const QDate& value);
-  bool SetLogical(const QString& name, bool value);
+  // The reason names the field and is in the user's words. To fill several
+  // fields of a record, see RecordFill (core/record_fill.h).
+  [[nodiscard]] bool SetText(const QString& name, const QString& value);
+  [[nodiscard]] bool SetNumber(const QString& name, const Amount& value);
+  [[nodiscard]] bool SetNumber(const QString& name, int64_t value) { return SetNumber(name, Amount::FromInt(value)); }
+  [[nodiscard]] bool SetDate(const QString& name, const QDate& value);
+  [[nodiscard]] bool SetLogical(const QString& name, bool value);
 
   // --- Records and locks.
   // A blank record at the end, current, locked in shared use. On a lock
@@ -121,6 +123,7 @@ class Table {
   int Field(const QString& name) const;
   bool Check(const storage::Status& s);
   bool Fail(const QString& message);
+  bool FieldRefused(const QString& name, const storage::Status& s, const QString& value);
   storage::RecordPredicate Visible(const Condition& condition);
 
   Workspace* ws_;

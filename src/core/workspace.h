@@ -78,6 +78,9 @@ class Workspace {
   bool network_error = false;
 
   const QString& last_error() const { return last_error_; }
+  // For helpers that refuse an open before reaching ABRIRDBF: their reason
+  // takes the place of the last open's.
+  void SetLastError(const QString& why) { last_error_ = why; }
 
  private:
   // Commits a table about to close; a failed write leaves its reason in last_error().

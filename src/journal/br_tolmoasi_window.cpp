@@ -175,6 +175,8 @@ QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment) {
 ViewerEntry ReadViewerEntry(const QString& folder, int64_t number, const QString& company) {
   ViewerEntry entry;
   entry.number = number;
+  // A workspace of its own for the folder read, whatever the session's
+  // company: only its folder is set.
   Workspace ws;
   ws.SetCompanyFolder(folder);
   const QString up = folder.toUpper();

@@ -73,6 +73,7 @@ WinBRasi1::WinBRasi1(const QString& folder, const QString& table, int64_t number
   ui::SetBackground(this, ui::MICOLOR(QStringLiteral("AMARILLOHUEVO")));
 
   const JournalFields& fields = outside_ ? kOutsideFields : kOwnFields;
+  // A private workspace for the browsed folder: the session's stays.
   own_.SetCompanyFolder(folder_);
   table_ = outside_ ? own_.ABRIRDBF(QStringLiteral("DIARIO"), QString(), QString(), QStringLiteral("shared"),
                                     folder_, 3)

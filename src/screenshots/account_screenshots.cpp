@@ -8,6 +8,7 @@
 #include "accounts/account_picker.h"
 #include "accounts/account_window.h"
 #include "accounts/balance_rebuild.h"
+#include "core/company_folder.h"
 #include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
@@ -81,7 +82,7 @@ bool SaveAccountScreenshots(const QString& folder, QStringList* saved) {
 
   core::Session session;
   session.RUTAPROGRAMA = program;
-  session.RUTAEMPRESA = company;
+  core::CompanyFolderScope company_folder(session, ws, company);
   session.NUMEMP = 1;
   session.DMA1 = QDate(2010, 1, 1);
   session.DMA2 = QDate(2010, 12, 31);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "core/clock.h"
+#include "core/company_folder.h"
 #include "core/regeneration.h"
 #include "journal/br_tolmoasi_window.h"
 #include "journal/posting.h"
@@ -69,7 +70,7 @@ void SaveEditorMidEntry(const QString& folder, QStringList* written) {
 
   core::Session session;
   session.RUTAPROGRAMA = program;
-  session.RUTAEMPRESA = company;
+  core::CompanyFolderScope company_folder(session, ws, company);
   session.NUMEMP = 1;
   const int year = core::Today().year();
   session.DMA1 = QDate(year, 1, 1);

@@ -5,6 +5,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include "core/company_folder.h"
 #include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
@@ -120,11 +121,10 @@ bool SaveResultScreenshots(const QString& folder, QStringList* saved) {
   }
   ws.CLOSETABLES();
   if (!FillYear(ws, program, y2023, 2023) || !FillYear(ws, program, y2024, 2024)) return false;
-  ws.SetCompanyFolder(y2024);
 
   core::Session session;
   session.RUTAPROGRAMA = program;
-  session.RUTAEMPRESA = y2024;
+  core::CompanyFolderScope company_folder(session, ws, y2024);
   session.NUMEMP = 2;
   session.EJERANY = 2024;
   session.DMA1 = QDate(2024, 1, 1);

@@ -36,7 +36,11 @@ QString SampleCompanyYear(core::Session& session, core::Workspace& ws, const QSt
   company_year.year = year;
   company_year.folder = folder_name;
   session.SelectCompany(company_year);
+  // The session has the folder from SelectCompany; the workspace takes it
+  // too. The process's current folder stays: this folder is a temporary one
+  // that goes when the caller is done with it.
   ws.SetCompanyFolder(session.RUTAEMPRESA);
+  ws.SetDefaultFolder(session.RUTAEMPRESA);
   return company;
 }
 

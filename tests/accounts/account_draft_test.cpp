@@ -63,5 +63,42 @@ TEST(AccountDraftTest, WritingCreatesOrChangesTheRecordButNeverTheBalance) {
   EXPECT_EQ(t.Integer("REGIMEN"), -1);
 }
 
+// A value the table refuses (the window checks the texts first; another
+// caller may not) leaves the account as it was: a new one is not created, an
+// existing one keeps every former field, and the reason names the field.
+TEST(AccountDraftTest, ARefusedFieldWritesNothingOfTheAccount) {
+  struct Case {
+    int64_t code;
+    const char* name;
+    const char* town;
+    int regime;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {43000001, "NUEVO", "VALÈNCIA ☃", 2, "no se puede guardar en el campo POBCTA"},  // existing account
+      {43000002, "OTRA", "☃", 2, "no se puede guardar en el campo POBCTA"},             // new account
+      {43000001, "NUEVO", "ALZIRA", 123456, "no cabe en el campo REGIMEN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    test::Company company;
+    company.AddAccount(43000001, "VIEJO", test::Money("50"));
+    core::Table& t = company.Open("CUENTAS");
+    t.SetOrder(1);
+    AccountFields f;
+    f.code = QString::number(c.code);
+    f.name = QString::fromUtf8(c.name);
+    f.town = QString::fromUtf8(c.town);
+    f.regime = c.regime;
+    EXPECT_EQ(WriteAccount(t, f), AccountWrite::kFailed);
+    EXPECT_TRUE(t.last_error().contains(QString::fromUtf8(c.reason))) << t.last_error().toStdString();
+    ASSERT_TRUE(t.Seek(int64_t{43000001}));
+    EXPECT_EQ(t.Text("NOMCTA"), "VIEJO");
+    EXPECT_EQ(t.Text("POBCTA"), "");
+    EXPECT_EQ(t.Integer("REGIMEN"), -1);
+    EXPECT_FALSE(t.Seek(int64_t{43000002}));
+  }
+}
+
 }  // namespace
 }  // namespace tolmo::accounts

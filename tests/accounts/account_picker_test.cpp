@@ -199,10 +199,10 @@ TEST_F(PickerTest, QueryOnAnotherFolderOfEitherKind) {
         {"4300001", "Cliente uno", "150.25", "50"}, {"5720001", "Banco", "10", "0"}};
     for (auto [cod, titulo, debe, haber] : rows) {
       ASSERT_TRUE(t.Append().ok());
-      t.SetBytes(0, cod);
-      t.SetBytes(1, titulo);
-      t.SetNumber(2, Money(debe));
-      t.SetNumber(3, Money(haber));
+      ASSERT_TRUE(t.SetBytes(0, cod).ok());
+      ASSERT_TRUE(t.SetBytes(1, titulo).ok());
+      ASSERT_TRUE(t.SetNumber(2, Money(debe)).ok());
+      ASSERT_TRUE(t.SetNumber(3, Money(haber)).ok());
     }
     ASSERT_TRUE(c->CreateIndex(QDir(gsp).filePath("SUBCTA.CDX").toStdString(),
                                {{"COD", "COD"}, {"TITULO", "UPPER(TITULO)"}})

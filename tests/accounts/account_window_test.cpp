@@ -377,14 +377,14 @@ TEST_F(AccountWindowTest, ToolsAndTheWindowsOfLaterParts) {
   {
     core::Table& registry = company.Open("EMPRESA");
     ASSERT_TRUE(registry.Append());
-    registry.SetNumber("NEMP", 1);
-    registry.SetText("EMP", "MI EMPRESA SL");
-    registry.SetText("DIRECCION", "PLAZA 2");
-    registry.SetText("CODPOS", "28001");
-    registry.SetText("POBLACION", "MADRID");
-    registry.SetText("PROVINCIA", "MADRID");
-    registry.SetText("PAIS", "ESPAÑA");
-    registry.Commit();
+    ASSERT_TRUE(registry.SetNumber("NEMP", 1));
+    ASSERT_TRUE(registry.SetText("EMP", "MI EMPRESA SL"));
+    ASSERT_TRUE(registry.SetText("DIRECCION", "PLAZA 2"));
+    ASSERT_TRUE(registry.SetText("CODPOS", "28001"));
+    ASSERT_TRUE(registry.SetText("POBLACION", "MADRID"));
+    ASSERT_TRUE(registry.SetText("PROVINCIA", "MADRID"));
+    ASSERT_TRUE(registry.SetText("PAIS", "ESPAÑA"));
+    ASSERT_TRUE(registry.Commit());
     registry.Unlock();
     company.ws.CLOSETABLES();
   }

@@ -49,24 +49,24 @@ class Company {
   void AddAccount(int64_t code, const QString& name, Amount saldo = Amount()) {
     core::Table& t = Open(QStringLiteral("CUENTAS"));
     ASSERT_TRUE(t.Append());
-    t.SetNumber(QStringLiteral("CODCTA"), code);
-    t.SetText(QStringLiteral("NOMCTA"), name);
-    t.SetNumber(QStringLiteral("SALDO"), saldo);
-    t.SetNumber(QStringLiteral("REGIMEN"), -1);
-    t.Commit();
+    EXPECT_TRUE(t.SetNumber(QStringLiteral("CODCTA"), code));
+    EXPECT_TRUE(t.SetText(QStringLiteral("NOMCTA"), name));
+    EXPECT_TRUE(t.SetNumber(QStringLiteral("SALDO"), saldo));
+    EXPECT_TRUE(t.SetNumber(QStringLiteral("REGIMEN"), -1));
+    EXPECT_TRUE(t.Commit());
     t.Unlock();
   }
 
   void AddLine(const QString& table, int64_t entry, int64_t code, Amount debit, Amount credit) {
     core::Table& t = Open(table);
     ASSERT_TRUE(t.Append());
-    t.SetNumber(QStringLiteral("NASI"), entry);
-    t.SetNumber(QStringLiteral("APU"), 1);
-    t.SetDate(QStringLiteral("FECHA"), QDate(2010, 3, 15));
-    t.SetNumber(QStringLiteral("CODCTA"), code);
-    t.SetNumber(QStringLiteral("DEBE"), debit);
-    t.SetNumber(QStringLiteral("HABER"), credit);
-    t.Commit();
+    EXPECT_TRUE(t.SetNumber(QStringLiteral("NASI"), entry));
+    EXPECT_TRUE(t.SetNumber(QStringLiteral("APU"), 1));
+    EXPECT_TRUE(t.SetDate(QStringLiteral("FECHA"), QDate(2010, 3, 15)));
+    EXPECT_TRUE(t.SetNumber(QStringLiteral("CODCTA"), code));
+    EXPECT_TRUE(t.SetNumber(QStringLiteral("DEBE"), debit));
+    EXPECT_TRUE(t.SetNumber(QStringLiteral("HABER"), credit));
+    EXPECT_TRUE(t.Commit());
     t.Unlock();
   }
 
@@ -74,8 +74,8 @@ class Company {
   void AddRecordWith(const QString& table, const QString& field, int64_t value) {
     core::Table& t = Open(table);
     ASSERT_TRUE(t.Append());
-    t.SetNumber(field, value);
-    t.Commit();
+    EXPECT_TRUE(t.SetNumber(field, value));
+    EXPECT_TRUE(t.Commit());
     t.Unlock();
   }
 

@@ -46,9 +46,9 @@ TEST_F(BalanceRebuildTest, BalancesComeFromTheJournalWithoutTheClosingEntry) {
   {
     core::Table& t = company.Open("APUNTES");  // a deleted line is not seen
     t.GoBottom();
-    t.LockRecord();
-    t.Delete();
-    t.Commit();
+    ASSERT_TRUE(t.LockRecord());
+    ASSERT_TRUE(t.Delete());
+    ASSERT_TRUE(t.Commit());
     t.Unlock();
   }
   company.AddLine("CIERRE", 999997, 70000001, Money("121.005"), Amount());  // counted

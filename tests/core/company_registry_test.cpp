@@ -1,5 +1,8 @@
 #include "core/company_registry.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +12,7 @@
 #include "core/catalogue.h"
 #include "core/clock.h"
 #include "core/index_definitions.h"
+#include "core/regeneration.h"
 #include "storage/cursor.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
@@ -336,6 +340,66 @@ TEST_F(RegistryTest, SelectionRepairsWhatAnInterruptedRegenerationLeft) {
   EXPECT_EQ(t->order(), 1);
 }
 
+// Another copy regenerating the registry holds it from before its old bag
+// goes until the rebuilt one is in place. An open meanwhile meets a table in
+// use: refused with the reason when the retry is declined, and once the other
+// copy is done when it waits.
+TEST_F(RegistryTest, OpeningDuringAnotherCopysRegistrySwapWaitsOrSaysWhy) {
+  WriteChain();
+  const QString cdx = QDir(program).filePath("EMPRESA.CDX");
+  for (const bool wait : {false, true}) {
+    int paused[2], resume[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      Workspace own;
+      RegenerationContext c;
+      c.workspace = &own;
+      c.program_folder = program;
+      c.company_folder = program;
+      c.reached = [&](std::string_view step) {
+        if (step != "sin_indice") return;
+        char b = 'x';
+        (void)!::write(paused[1], &b, 1);
+        (void)!::read(resume[0], &b, 1);
+      };
+      ::_exit(W_REGFICCONTA("EMPRESA", c) ? 0 : 1);
+    }
+    char b = 0;
+    ASSERT_EQ(::read(paused[0], &b, 1), 1);
+    ASSERT_FALSE(QFile::exists(cdx)) << "the other copy is between the two bags";
+    bool released = false;
+    auto let_it_finish = [&] {
+      if (!released) (void)!::write(resume[1], "x", 1);
+      released = true;
+    };
+    int questions = 0;
+    ws.SetRetryQuestion([&](const QString&, const QString&) {
+      if (!wait) return false;
+      let_it_finish();
+      ::usleep(2000);
+      return ++questions < 5000;
+    });
+    Table* t = OpenRegistry(ws, program);
+    let_it_finish();
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {paused[0], paused[1], resume[0], resume[1]}) ::close(fd);
+    if (!wait) {
+      EXPECT_EQ(t, nullptr);
+      EXPECT_TRUE(ws.last_error().contains("esta siendo usado por otro usuario")) << ws.last_error();
+      continue;
+    }
+    ASSERT_NE(t, nullptr) << ws.last_error();
+    EXPECT_GT(questions, 0);
+    EXPECT_TRUE(QFile::exists(cdx));
+    ASSERT_TRUE(t->Seek(9));
+    EXPECT_EQ(t->Text("EMP"), "ALFA");
+  }
+}
+
 TEST_F(RegistryTest, SelectionOfAnOlderRegistryWithoutClosedFlagOrPrinter) {
   std::vector<storage::FieldSpec> fields;
   for (const auto& f : FieldSpecs(*FindTableLayout("EMPRESA")))
@@ -367,7 +431,7 @@ TEST_F(RegistryTest, SavingDetailsKeepsLinksMadeMeanwhile) {
     ASSERT_TRUE(other->LockRecord());
     ASSERT_TRUE(other->SetNumber(other->FieldIndex("NEMPSIG"), storage::Decimal::FromInt(11)).ok());
     ASSERT_TRUE(other->Commit().ok());
-    other->Unlock();
+    ASSERT_TRUE(other->Unlock().ok());
   }
   shown.name = QString::fromUtf8("BETA ESPAÑA");
   shown.closed = true;

@@ -49,17 +49,17 @@ class NewYearTest : public ::testing::Test {
     Table* t = OpenRegistry(ws, program);
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Seek(int64_t{1}));
-    t->LockRecord();
-    t->SetText("DIRECCION", "Calle Mayor 1");
-    t->SetText("IMPRESORA", "Laser");
-    t->SetText("RUTACONTA", "C:\\COMERCIAL");
+    EXPECT_TRUE(t->LockRecord());
+    EXPECT_TRUE(t->SetText("DIRECCION", "Calle Mayor 1"));
+    EXPECT_TRUE(t->SetText("IMPRESORA", "Laser"));
+    EXPECT_TRUE(t->SetText("RUTACONTA", "C:\\COMERCIAL"));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
     for (int n = 2; n <= 5; ++n) {
       ASSERT_TRUE(t->Append());
-      t->SetNumber("NEMP", n);
-      t->SetText("EMP", QStringLiteral("Otra %1").arg(n));
-      t->SetText("RUTA", EmptyCompanyFolderName(n));
+      EXPECT_TRUE(t->SetNumber("NEMP", n));
+      EXPECT_TRUE(t->SetText("EMP", QStringLiteral("Otra %1").arg(n)));
+      EXPECT_TRUE(t->SetText("RUTA", EmptyCompanyFolderName(n)));
       ASSERT_TRUE(t->Commit());
       t->Unlock();
     }
@@ -72,19 +72,19 @@ class NewYearTest : public ::testing::Test {
     ASSERT_NE(cuentas, nullptr);
     for (const auto& [code, name] : std::map<int64_t, QString>{{57000000, "Caja"}, {70000000, "Ventas"}}) {
       ASSERT_TRUE(cuentas->Append());
-      cuentas->SetNumber("CODCTA", code);
-      cuentas->SetText("NOMCTA", name);
-      cuentas->SetNumber("DEBE", *Amount::Parse("10.5"));
-      cuentas->SetNumber("HABER", *Amount::Parse("3"));
-      cuentas->SetNumber("SALDO", *Amount::Parse("7.5"));
+      EXPECT_TRUE(cuentas->SetNumber("CODCTA", code));
+      EXPECT_TRUE(cuentas->SetText("NOMCTA", name));
+      EXPECT_TRUE(cuentas->SetNumber("DEBE", *Amount::Parse("10.5")));
+      EXPECT_TRUE(cuentas->SetNumber("HABER", *Amount::Parse("3")));
+      EXPECT_TRUE(cuentas->SetNumber("SALDO", *Amount::Parse("7.5")));
       ASSERT_TRUE(cuentas->Commit());
     }
     Table* codes = ws.ABRIRDBF("TOPCOD", QString(), QString(), "EXCLUSIVE", old_folder, 1);
     ASSERT_NE(codes, nullptr);
     ASSERT_TRUE(codes->Append());
-    codes->SetNumber("GRUPO", 1);
-    codes->SetNumber("COD", 20);
-    codes->SetText("NOMCOD", "Transporte");
+    EXPECT_TRUE(codes->SetNumber("GRUPO", 1));
+    EXPECT_TRUE(codes->SetNumber("COD", 20));
+    EXPECT_TRUE(codes->SetText("NOMCOD", "Transporte"));
     ASSERT_TRUE(codes->Commit());
     ws.CLOSETABLES();
     for (const char* f : {"quelvora.ini", "AJUSTES.MEM", "notas.txt"}) {
@@ -225,8 +225,8 @@ TEST_F(NewYearTest, ANumberTakenMeanwhileTakesTheNewFolderAwayAgain) {
   // Another copy opens a company under the same number between plan and work.
   Table* t = OpenRegistry(ws, program);
   ASSERT_TRUE(t->Append());
-  t->SetNumber("NEMP", plan->number);
-  t->SetText("EMP", "Otra copia");
+  ASSERT_TRUE(t->SetNumber("NEMP", plan->number));
+  ASSERT_TRUE(t->SetText("EMP", "Otra copia"));
   ASSERT_TRUE(t->Commit());
   t->Unlock();
   ws.CLOSETABLES();

@@ -169,7 +169,9 @@ TEST_F(RegenerationTest, AKilledRegenerationLosesNoRecordAndTheNextOpenRepairsTh
         ASSERT_TRUE(t->SetNumber(t->FieldIndex("APU"), Amount::FromInt(i % 4 + 1)).ok());
         ASSERT_TRUE(t->SetNumber(t->FieldIndex("CODCTA"), Amount::FromInt(43000000 + i)).ok());
         ASSERT_TRUE(t->SetBytes(t->FieldIndex("NOMAPU"), "Linea " + std::to_string(i)).ok());
-        if (i % 10 == 0) ASSERT_TRUE(t->Delete().ok());
+        if (i % 10 == 0) {
+          ASSERT_TRUE(t->Delete().ok());
+        }
       }
     }
     // A table found without its bag gets one on the next opening.

@@ -47,12 +47,12 @@ class InvoiceImportTest : public ::testing::Test {
     for (int n : {1, 2}) {
       core::Table* e = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
       ASSERT_TRUE(e && e->Append());
-      e->SetNumber("NEMP", n);
-      e->SetText("EMP", "ALFA");
-      e->SetNumber("EJERCICIO", 2023 + n);
-      e->SetNumber("NEMPANT", n == 2 ? 1 : 0);
-      e->SetNumber("NEMPSIG", n == 1 ? 2 : 0);
-      e->SetText("RUTA", QStringLiteral("TOLMO00%1").arg(n));
+      EXPECT_TRUE(e->SetNumber("NEMP", n));
+      EXPECT_TRUE(e->SetText("EMP", "ALFA"));
+      EXPECT_TRUE(e->SetNumber("EJERCICIO", 2023 + n));
+      EXPECT_TRUE(e->SetNumber("NEMPANT", n == 2 ? 1 : 0));
+      EXPECT_TRUE(e->SetNumber("NEMPSIG", n == 1 ? 2 : 0));
+      EXPECT_TRUE(e->SetText("RUTA", QStringLiteral("TOLMO00%1").arg(n)));
       ASSERT_TRUE(e->Commit());
       e->Unlock();
     }
@@ -74,8 +74,8 @@ class InvoiceImportTest : public ::testing::Test {
     ws.SetCompanyFolder(session.RUTAEMPRESA);
     core::Table* t = ws.ABRIRDBF("CUENTAS", QString(), "CUENTAS", "shared", Folder(1), 1);
     ASSERT_TRUE(t && t->Append());
-    t->SetNumber("CODCTA", 57200001);
-    t->SetText("NOMCTA", "BANCO UNO");
+    EXPECT_TRUE(t->SetNumber("CODCTA", 57200001));
+    EXPECT_TRUE(t->SetText("NOMCTA", "BANCO UNO"));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
     ws.CLOSETABLES();

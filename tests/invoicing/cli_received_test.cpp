@@ -31,10 +31,10 @@ class ReceivedCliTest : public ::testing::Test {
     ASSERT_TRUE(core::W_REGFICCONTA("EMPRESA", c));
     core::Table* e = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
     ASSERT_TRUE(e && e->Append());
-    e->SetNumber("NEMP", 1);
-    e->SetText("EMP", "ALFA");
-    e->SetNumber("EJERCICIO", 2024);
-    e->SetText("RUTA", "TOLMO001");
+    EXPECT_TRUE(e->SetNumber("NEMP", 1));
+    EXPECT_TRUE(e->SetText("EMP", "ALFA"));
+    EXPECT_TRUE(e->SetNumber("EJERCICIO", 2024));
+    EXPECT_TRUE(e->SetText("RUTA", "TOLMO001"));
     ASSERT_TRUE(e->Commit());
     e->Unlock();
     company = QDir(program).filePath("TOLMO001");

@@ -63,12 +63,12 @@ class SettlementsTest : public ::testing::Test {
     core::Table* t = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Append());
-    t->SetNumber("NEMP", n);
-    t->SetText("EMP", "ALFA");
-    t->SetNumber("EJERCICIO", year);
-    t->SetNumber("NEMPANT", ant);
-    t->SetNumber("NEMPSIG", sig);
-    t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0')));
+    EXPECT_TRUE(t->SetNumber("NEMP", n));
+    EXPECT_TRUE(t->SetText("EMP", "ALFA"));
+    EXPECT_TRUE(t->SetNumber("EJERCICIO", year));
+    EXPECT_TRUE(t->SetNumber("NEMPANT", ant));
+    EXPECT_TRUE(t->SetNumber("NEMPSIG", sig));
+    EXPECT_TRUE(t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0'))));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }

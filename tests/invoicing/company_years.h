@@ -41,13 +41,13 @@ struct CompanyYears {
       core::Table* t = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
       ASSERT_NE(t, nullptr);
       ASSERT_TRUE(t->Append());
-      t->SetNumber("NEMP", n);
+      EXPECT_TRUE(t->SetNumber("NEMP", n));
       ASSERT_TRUE(t->SetText("EMP", name));
-      t->SetText("CIF", "B-12345678");
-      t->SetNumber("EJERCICIO", year);
-      t->SetNumber("NEMPANT", n - 1);
-      t->SetNumber("NEMPSIG", n < count ? n + 1 : 0);
-      t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0')));
+      EXPECT_TRUE(t->SetText("CIF", "B-12345678"));
+      EXPECT_TRUE(t->SetNumber("EJERCICIO", year));
+      EXPECT_TRUE(t->SetNumber("NEMPANT", n - 1));
+      EXPECT_TRUE(t->SetNumber("NEMPSIG", n < count ? n + 1 : 0));
+      EXPECT_TRUE(t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0'))));
       ASSERT_TRUE(t->Commit());
       t->Unlock();
     }

@@ -49,11 +49,11 @@ class Declaration347Test : public ::testing::Test, protected CompanyYears {
     core::Table* t = ws.ABRIRDBF("CUENTAS", QString(), "CUENTAS", "shared", Folder(1));
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Append());
-    t->SetNumber("CODCTA", code);
+    EXPECT_TRUE(t->SetNumber("CODCTA", code));
     ASSERT_TRUE(t->SetText("NOMCTA", name));
-    t->SetText("CIF", cif);
-    t->SetText("CODPOS", cp);
-    t->SetText("POBCTA", "Sevilla");
+    EXPECT_TRUE(t->SetText("CIF", cif));
+    EXPECT_TRUE(t->SetText("CODPOS", cp));
+    EXPECT_TRUE(t->SetText("POBCTA", "Sevilla"));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }
@@ -62,13 +62,15 @@ class Declaration347Test : public ::testing::Test, protected CompanyYears {
     core::Table* t = ws.ABRIRDBF("FACREB", QString(), QStringLiteral("FACREB%1").arg(folder), "shared", Folder(folder));
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Append());
-    t->SetNumber("NREG", ++number);
-    t->SetDate("FREG", date);
-    t->SetNumber("CODIGO", account);
+    EXPECT_TRUE(t->SetNumber("NREG", ++number));
+    EXPECT_TRUE(t->SetDate("FREG", date));
+    EXPECT_TRUE(t->SetNumber("CODIGO", account));
     ASSERT_TRUE(t->SetText("NOMCTA", name));
-    t->SetNumber("TFAC", A(total));
-    t->SetNumber("IMPRET", A(withholding));
-    if (A(withholding) != Amount()) t->SetNumber("RET", A("15"));
+    EXPECT_TRUE(t->SetNumber("TFAC", A(total)));
+    EXPECT_TRUE(t->SetNumber("IMPRET", A(withholding)));
+    if (A(withholding) != Amount()) {
+      EXPECT_TRUE(t->SetNumber("RET", A("15")));
+    }
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }
@@ -76,12 +78,12 @@ class Declaration347Test : public ::testing::Test, protected CompanyYears {
     core::Table* t = ws.ABRIRDBF("FAC92", QString(), QStringLiteral("FAC92%1").arg(folder), "shared", Folder(folder));
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Append());
-    t->SetText("SERFAC", "A");
-    t->SetNumber("NFAC", ++number);
-    t->SetDate("FFAC", date);
-    t->SetNumber("CODCTA", account);
+    EXPECT_TRUE(t->SetText("SERFAC", "A"));
+    EXPECT_TRUE(t->SetNumber("NFAC", ++number));
+    EXPECT_TRUE(t->SetDate("FFAC", date));
+    EXPECT_TRUE(t->SetNumber("CODCTA", account));
     ASSERT_TRUE(t->SetText("CLIENTE", name));
-    t->SetNumber("TFAC", A(total));
+    EXPECT_TRUE(t->SetNumber("TFAC", A(total)));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }
@@ -244,15 +246,15 @@ TEST_F(Declaration347Test, WithholdingListingKinds) {
   core::Table* t = ws.ABRIRDBF("FAC92", QString(), "FAC92", "shared", Folder(1));
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(t->Append());
-  t->SetText("SERFAC", "B");
-  t->SetNumber("NFAC", 77);
-  t->SetDate("FFAC", D(9, 9, 2024));
-  t->SetNumber("CODCTA", 43000001);
-  t->SetText("CLIENTE", "CAMPINA");
-  t->SetNumber("BIMP", A("1000"));
-  t->SetNumber("RET", A("15"));
-  t->SetNumber("IMPRET", A("150"));
-  t->SetNumber("ASIENTO", 12);
+  ASSERT_TRUE(t->SetText("SERFAC", "B"));
+  ASSERT_TRUE(t->SetNumber("NFAC", 77));
+  ASSERT_TRUE(t->SetDate("FFAC", D(9, 9, 2024)));
+  ASSERT_TRUE(t->SetNumber("CODCTA", 43000001));
+  ASSERT_TRUE(t->SetText("CLIENTE", "CAMPINA"));
+  ASSERT_TRUE(t->SetNumber("BIMP", A("1000")));
+  ASSERT_TRUE(t->SetNumber("RET", A("15")));
+  ASSERT_TRUE(t->SetNumber("IMPRET", A("150")));
+  ASSERT_TRUE(t->SetNumber("ASIENTO", 12));
   ASSERT_TRUE(t->Commit());
   t->Unlock();
   ws.CLOSETABLES();
@@ -286,7 +288,7 @@ TEST_F(Declaration347Test, InvoiceListingsByDateAndPending) {
   ASSERT_NE(t, nullptr);
   t->GoBottom();  // CLIENTE MENOR still owes part of it
   ASSERT_TRUE(t->LockRecord());
-  t->SetNumber("PEND", A("400"));
+  ASSERT_TRUE(t->SetNumber("PEND", A("400")));
   ASSERT_TRUE(t->Commit());
   t->Unlock();
   ws.CLOSETABLES();

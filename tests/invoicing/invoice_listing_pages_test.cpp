@@ -115,12 +115,12 @@ TEST(InvoiceListingPages, PesetaYearListedInEuros) {
     core::Table* t = books.ws.ABRIRDBF("FAC92", QString(), QStringLiteral("FAC92_%1").arg(n), "shared", books.Folder(n));
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Append());
-    t->SetText("SERFAC", "A");
-    t->SetNumber("NFAC", n);
-    t->SetDate("FFAC", n == 1 ? D(20, 12, 2001) : D(10, 1, 2002));
-    t->SetNumber("BIMP", n == 1 ? A("100000") : A("500"));
-    t->SetNumber("TFAC", n == 1 ? A("166386") : A("605"));
-    t->SetNumber("PEND", n == 1 ? A("16638.6") : A("0"));
+    ASSERT_TRUE(t->SetText("SERFAC", "A"));
+    ASSERT_TRUE(t->SetNumber("NFAC", n));
+    ASSERT_TRUE(t->SetDate("FFAC", n == 1 ? D(20, 12, 2001) : D(10, 1, 2002)));
+    ASSERT_TRUE(t->SetNumber("BIMP", n == 1 ? A("100000") : A("500")));
+    ASSERT_TRUE(t->SetNumber("TFAC", n == 1 ? A("166386") : A("605")));
+    ASSERT_TRUE(t->SetNumber("PEND", n == 1 ? A("16638.6") : A("0")));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }

@@ -88,6 +88,16 @@ TEST(IssuedInvoiceCsvTest, ImportWritesFreeInvoicesAndCreatesAccounts) {
   EXPECT_EQ(r.written, 0);
   ASSERT_EQ(r.refusals.size(), 2);
   EXPECT_TRUE(r.refusals[0].startsWith("Linea 1: la factura 125-A ya existe")) << r.refusals[0].toStdString();
+
+  // An amount wider than its field: the line is refused, naming the amount,
+  // and no part of its invoice reaches the table.
+  ASSERT_TRUE(ReadIssuedInvoiceCsv(
+      "A;127;15-01-2024;430.15;Grande;12345678901;0;0;0;0;0;0;0;0;0;0;0;0;12345678901;0\n", &rows, &error));
+  r = ImportIssuedInvoices(ws, folder, 1, rows);
+  EXPECT_EQ(r.written, 0);
+  ASSERT_EQ(r.refusals.size(), 1);
+  EXPECT_TRUE(r.refusals[0].startsWith("Linea 1: base 1 \"12345678901\"")) << r.refusals[0].toStdString();
+  EXPECT_FALSE(LoadIssuedInvoice(ws, folder, "A", 127).has_value());
   ws.CLOSETABLES();
 }
 

@@ -56,12 +56,12 @@ class IssuedInvoicesTest : public ::testing::Test {
     core::Table* t = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Append());
-    t->SetNumber("NEMP", n);
-    t->SetText("EMP", "ALFA");
-    t->SetNumber("EJERCICIO", year);
-    t->SetNumber("NEMPANT", ant);
-    t->SetNumber("NEMPSIG", sig);
-    t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0')));
+    EXPECT_TRUE(t->SetNumber("NEMP", n));
+    EXPECT_TRUE(t->SetText("EMP", "ALFA"));
+    EXPECT_TRUE(t->SetNumber("EJERCICIO", year));
+    EXPECT_TRUE(t->SetNumber("NEMPANT", ant));
+    EXPECT_TRUE(t->SetNumber("NEMPSIG", sig));
+    EXPECT_TRUE(t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0'))));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }
@@ -71,20 +71,20 @@ class IssuedInvoicesTest : public ::testing::Test {
     core::Table* t = ws.ABRIRDBF("FAC92", QString(), "FAC92", "shared", Folder(1));
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Append());
-    t->SetText("SERFAC", f.series);
-    t->SetNumber("NFAC", f.number);
-    t->SetDate("FFAC", f.date);
-    t->SetText("CLIENTE", f.customer);
-    t->SetNumber("CODCTA", f.account);
-    t->SetNumber("BIMP", f.bands[0].base);
-    t->SetNumber("IVA", f.bands[0].rate);
-    t->SetNumber("IMPIVA", f.bands[0].vat);
-    t->SetNumber("RET", f.withholding_rate);
-    t->SetNumber("IMPRET", f.withholding);
-    t->SetNumber("TFAC", f.total);
-    t->SetNumber("PEND", f.pending);
-    t->SetNumber("FPAGO", f.payment_code);
-    t->SetText("DPAGO", "0000");
+    EXPECT_TRUE(t->SetText("SERFAC", f.series));
+    EXPECT_TRUE(t->SetNumber("NFAC", f.number));
+    EXPECT_TRUE(t->SetDate("FFAC", f.date));
+    EXPECT_TRUE(t->SetText("CLIENTE", f.customer));
+    EXPECT_TRUE(t->SetNumber("CODCTA", f.account));
+    EXPECT_TRUE(t->SetNumber("BIMP", f.bands[0].base));
+    EXPECT_TRUE(t->SetNumber("IVA", f.bands[0].rate));
+    EXPECT_TRUE(t->SetNumber("IMPIVA", f.bands[0].vat));
+    EXPECT_TRUE(t->SetNumber("RET", f.withholding_rate));
+    EXPECT_TRUE(t->SetNumber("IMPRET", f.withholding));
+    EXPECT_TRUE(t->SetNumber("TFAC", f.total));
+    EXPECT_TRUE(t->SetNumber("PEND", f.pending));
+    EXPECT_TRUE(t->SetNumber("FPAGO", f.payment_code));
+    EXPECT_TRUE(t->SetText("DPAGO", "0000"));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }
@@ -328,9 +328,9 @@ TEST_F(IssuedInvoicesTest, ReceivedInvoiceDueDates) {
   } rows[] = {{5, D(14, 2, 2024), 1}, {5, D(15, 3, 2024), 1}, {6, D(1, 2, 2024), 1}, {5, D(1, 6, 2024), 2}};
   for (const Row& r : rows) {
     ASSERT_TRUE(t->Append());
-    t->SetNumber("NREG", r.nreg);
-    t->SetDate("FVTO", r.due);
-    t->SetNumber("NEMP", r.company);
+    ASSERT_TRUE(t->SetNumber("NREG", r.nreg));
+    ASSERT_TRUE(t->SetDate("FVTO", r.due));
+    ASSERT_TRUE(t->SetNumber("NEMP", r.company));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }

@@ -59,16 +59,16 @@ class VatSummaryTest : public ::testing::Test {
     core::Table* t = ws.ABRIRDBF("FAC92", QString(), "FAC92", "shared", folder);
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Append());
-    t->SetText("SERFAC", "A");
-    t->SetNumber("NFAC", ++number);
-    t->SetDate("FFAC", f.date);
-    t->SetNumber("REGIMEN", f.regime);
+    EXPECT_TRUE(t->SetText("SERFAC", "A"));
+    EXPECT_TRUE(t->SetNumber("NFAC", ++number));
+    EXPECT_TRUE(t->SetDate("FFAC", f.date));
+    EXPECT_TRUE(t->SetNumber("REGIMEN", f.regime));
     const char* names[][3] = {{"BIMP", "IVA", "IMPIVA"}, {"BIMPT2", "IVAT2", "IMPIVAT2"}, {"BIMPT3", "IVAT3", "IMPIVAT3"}};
     const char* values[][3] = {{f.b1, f.r1, f.v1}, {f.b2, f.r2, f.v2}, {f.b3, f.r3, f.v3}};
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) ASSERT_TRUE(t->SetNumber(names[i][j], A(values[i][j])));
-    t->SetNumber("REQ", A(f.req));
-    t->SetNumber("IMPREQ", A(f.impreq));
+    EXPECT_TRUE(t->SetNumber("REQ", A(f.req)));
+    EXPECT_TRUE(t->SetNumber("IMPREQ", A(f.impreq)));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }
@@ -76,15 +76,15 @@ class VatSummaryTest : public ::testing::Test {
     core::Table* t = ws.ABRIRDBF("FACREB", QString(), "FACREB", "shared", folder);
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Append());
-    t->SetNumber("NREG", ++number);
-    t->SetDate("FREG", f.date);
-    t->SetNumber("REGIMEN", f.regime);
+    EXPECT_TRUE(t->SetNumber("NREG", ++number));
+    EXPECT_TRUE(t->SetDate("FREG", f.date));
+    EXPECT_TRUE(t->SetNumber("REGIMEN", f.regime));
     const char* names[][3] = {{"BIMP", "IVA", "CUOTA"}, {"BIMPT2", "IVAT2", "CUOTAT2"}, {"BIMPT3", "IVAT3", "CUOTAT3"}};
     const char* values[][3] = {{f.b1, f.r1, f.v1}, {f.b2, f.r2, f.v2}, {f.b3, f.r3, f.v3}};
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) ASSERT_TRUE(t->SetNumber(names[i][j], A(values[i][j])));
-    t->SetNumber("REQ", A(f.req));
-    t->SetNumber("IMPREQ", A(f.impreq));
+    EXPECT_TRUE(t->SetNumber("REQ", A(f.req)));
+    EXPECT_TRUE(t->SetNumber("IMPREQ", A(f.impreq)));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }

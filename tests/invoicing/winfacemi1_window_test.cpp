@@ -112,20 +112,20 @@ class InvoiceWindowTest : public ::testing::Test {
   void AddCompany(int n, const char* name, int year, int ant, int sig) {
     core::Table* t = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
     ASSERT_TRUE(t && t->Append());
-    t->SetNumber("NEMP", n);
-    t->SetText("EMP", name);
-    t->SetNumber("EJERCICIO", year);
-    t->SetNumber("NEMPANT", ant);
-    t->SetNumber("NEMPSIG", sig);
-    t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0')));
+    EXPECT_TRUE(t->SetNumber("NEMP", n));
+    EXPECT_TRUE(t->SetText("EMP", name));
+    EXPECT_TRUE(t->SetNumber("EJERCICIO", year));
+    EXPECT_TRUE(t->SetNumber("NEMPANT", ant));
+    EXPECT_TRUE(t->SetNumber("NEMPSIG", sig));
+    EXPECT_TRUE(t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0'))));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }
   void AddAccount(int64_t code, const QString& name) {
     core::Table* t = ws.ABRIRDBF("CUENTAS", QString(), "CUENTAS", "shared", session.RUTAEMPRESA, 1);
     ASSERT_TRUE(t && t->Append());
-    t->SetNumber("CODCTA", code);
-    t->SetText("NOMCTA", name);
+    EXPECT_TRUE(t->SetNumber("CODCTA", code));
+    EXPECT_TRUE(t->SetText("NOMCTA", name));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
   }
@@ -144,8 +144,8 @@ class InvoiceWindowTest : public ::testing::Test {
     d.LeaveWithholdingRate(A(withholding_rate));
     core::Table* t = ws.ABRIRDBF("FAC92", QString(), QStringLiteral("F%1").arg(company), "shared", Folder(company));
     ASSERT_TRUE(t && t->Append());
-    t->SetText("SERFAC", series);
-    t->SetNumber("NFAC", number);
+    EXPECT_TRUE(t->SetText("SERFAC", series));
+    EXPECT_TRUE(t->SetNumber("NFAC", number));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
     ws.CLOSETABLES();
@@ -397,23 +397,23 @@ TEST_F(InvoiceWindowTest, SavingOffersTheCompanionCopyItsChangedTerms) {
   }
   core::Table* e = ws.ABRIRDBF("EMPCON", QString(), "EMPCON", "shared", dolvane);
   ASSERT_TRUE(e && e->Append());
-  e->SetNumber("NEMP", 4);
-  e->SetText("EMP", "ALMACEN");
-  e->SetNumber("EJERCICIO", 2024);
-  e->SetText("RUTA", "TOLMO004");
+  ASSERT_TRUE(e->SetNumber("NEMP", 4));
+  ASSERT_TRUE(e->SetText("EMP", "ALMACEN"));
+  ASSERT_TRUE(e->SetNumber("EJERCICIO", 2024));
+  ASSERT_TRUE(e->SetText("RUTA", "TOLMO004"));
   ASSERT_TRUE(e->Commit());
   e->Unlock();
   core::Table* copy = ws.ABRIRDBF("FACTURAS", QString(), "FACTURAS", "shared", companion, 1);
   ASSERT_TRUE(copy && copy->Append());
-  copy->SetText("SERFAC", "A");
-  copy->SetNumber("NFAC", 125);
-  copy->SetDate("FFAC", D(15, 12, 2024));
-  copy->SetText("DPAGO", "0000");
+  ASSERT_TRUE(copy->SetText("SERFAC", "A"));
+  ASSERT_TRUE(copy->SetNumber("NFAC", 125));
+  ASSERT_TRUE(copy->SetDate("FFAC", D(15, 12, 2024)));
+  ASSERT_TRUE(copy->SetText("DPAGO", "0000"));
   ASSERT_TRUE(copy->Commit());
   copy->Unlock();
   core::Table* fac = ws.ABRIRDBF("FAC92", QString(), "FAC92", "shared", Folder(1), 1);
   ASSERT_TRUE(fac && fac->Seek(InvoiceKey("A", 125)) && fac->LockRecord());
-  fac->SetNumber("EMP", 4);
+  ASSERT_TRUE(fac->SetNumber("EMP", 4));
   ASSERT_TRUE(fac->Commit());
   fac->Unlock();
   ws.CLOSETABLES();
@@ -453,8 +453,8 @@ TEST_F(InvoiceWindowTest, DeliveryNotesPage) {
     ASSERT_TRUE(QFile::rename(QDir(dolvane).filePath(QString("EMPRESA") + ext), QDir(dolvane).filePath(QString("EMPCON") + ext)));
   core::Table* e = ws.ABRIRDBF("EMPCON", QString(), "EMPCON", "shared", dolvane);
   ASSERT_TRUE(e && e->Append());
-  e->SetNumber("NEMP", 4);
-  e->SetText("RUTA", "TOLMO004");
+  ASSERT_TRUE(e->SetNumber("NEMP", 4));
+  ASSERT_TRUE(e->SetText("RUTA", "TOLMO004"));
   ASSERT_TRUE(e->Commit());
   e->Unlock();
   ASSERT_TRUE(core::CREAR("ALBARAN.DBF", companion).ok());
@@ -489,7 +489,7 @@ TEST_F(InvoiceWindowTest, DeliveryNotesPage) {
   }
   core::Table* fac = ws.ABRIRDBF("FAC92", QString(), "FAC92", "shared", Folder(1), 1);
   ASSERT_TRUE(fac && fac->Seek(InvoiceKey("A", 125)) && fac->LockRecord());
-  fac->SetNumber("EMP", 4);
+  ASSERT_TRUE(fac->SetNumber("EMP", 4));
   ASSERT_TRUE(fac->Commit());
   fac->Unlock();
   ws.CLOSETABLES();

@@ -79,12 +79,12 @@ class ReceivedWindowTest : public ::testing::Test {
     for (int n : {1, 2}) {
       core::Table* t = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
       ASSERT_TRUE(t && t->Append());
-      t->SetNumber("NEMP", n);
-      t->SetText("EMP", "ALFA");
-      t->SetNumber("EJERCICIO", 2023 + n);
-      t->SetNumber("NEMPANT", n == 2 ? 1 : 0);
-      t->SetNumber("NEMPSIG", n == 1 ? 2 : 0);
-      t->SetText("RUTA", QStringLiteral("TOLMO00%1").arg(n));
+      EXPECT_TRUE(t->SetNumber("NEMP", n));
+      EXPECT_TRUE(t->SetText("EMP", "ALFA"));
+      EXPECT_TRUE(t->SetNumber("EJERCICIO", 2023 + n));
+      EXPECT_TRUE(t->SetNumber("NEMPANT", n == 2 ? 1 : 0));
+      EXPECT_TRUE(t->SetNumber("NEMPSIG", n == 1 ? 2 : 0));
+      EXPECT_TRUE(t->SetText("RUTA", QStringLiteral("TOLMO00%1").arg(n)));
       ASSERT_TRUE(t->Commit());
       t->Unlock();
     }
@@ -107,11 +107,11 @@ class ReceivedWindowTest : public ::testing::Test {
     core::Table* t = ws.ABRIRDBF("CUENTAS", QString(), "CUENTAS", "shared", session.RUTAEMPRESA, 1);
     for (auto [code, name] : {std::pair{40000015, "SUMINISTROS NORTE"}, {57200001, "BANCO UNO"}, {57200002, "BANCO DOS"}}) {
       ASSERT_TRUE(t && t->Append());
-      t->SetNumber("CODCTA", code);
-      t->SetText("NOMCTA", name);
+      EXPECT_TRUE(t->SetNumber("CODCTA", code));
+      EXPECT_TRUE(t->SetText("NOMCTA", name));
       if (code == 40000015) {
-        t->SetText("CIF", "B12345678");
-        t->SetNumber("REGIMEN", 2);
+        EXPECT_TRUE(t->SetText("CIF", "B12345678"));
+        EXPECT_TRUE(t->SetNumber("REGIMEN", 2));
       }
       ASSERT_TRUE(t->Commit());
       t->Unlock();

@@ -45,10 +45,10 @@ class CliTest : public ::testing::Test {
     core::Table* e = ws.ABRIRDBF("EMPRESA", QString(), QString(), "shared", program);
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->Append());
-    e->SetNumber("NEMP", 1);
-    e->SetText("EMP", "Empresa de prueba");
-    e->SetNumber("EJERCICIO", 2024);
-    e->SetText("RUTA", "TOLMO001");
+    EXPECT_TRUE(e->SetNumber("NEMP", 1));
+    EXPECT_TRUE(e->SetText("EMP", "Empresa de prueba"));
+    EXPECT_TRUE(e->SetNumber("EJERCICIO", 2024));
+    EXPECT_TRUE(e->SetText("RUTA", "TOLMO001"));
     ASSERT_TRUE(e->Commit());
     ws.CLOSETABLES();
     ws.SetCompanyFolder(company);
@@ -61,8 +61,8 @@ class CliTest : public ::testing::Test {
     core::Table* c = ws.ABRIRDBF("CUENTAS");
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->Append());
-    c->SetNumber("CODCTA", code);
-    c->SetText("NOMCTA", name);
+    EXPECT_TRUE(c->SetNumber("CODCTA", code));
+    EXPECT_TRUE(c->SetText("NOMCTA", name));
     ASSERT_TRUE(c->Commit());
     c->Unlock();
   }

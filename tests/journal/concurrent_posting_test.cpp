@@ -118,16 +118,16 @@ class ConcurrentPostingTest : public ::testing::Test {
     core::Table* e = ws.ABRIRDBF("EMPRESA", QString(), QString(), "shared", program);
     ASSERT_NE(e, nullptr);
     ASSERT_TRUE(e->Append());
-    e->SetNumber("NEMP", 1);
-    e->SetNumber("EJERCICIO", 2024);
-    e->SetText("RUTA", "TOLMO001");
+    EXPECT_TRUE(e->SetNumber("NEMP", 1));
+    EXPECT_TRUE(e->SetNumber("EJERCICIO", 2024));
+    EXPECT_TRUE(e->SetText("RUTA", "TOLMO001"));
     ASSERT_TRUE(e->Commit());
     core::Table* cuentas = ws.ABRIRDBF("CUENTAS", QString(), QString(), "shared", company);
     ASSERT_NE(cuentas, nullptr);
     for (int64_t code : kAccounts) {
       ASSERT_TRUE(cuentas->Append());
-      cuentas->SetNumber("CODCTA", code);
-      cuentas->SetText("NOMCTA", "Cuenta");
+      EXPECT_TRUE(cuentas->SetNumber("CODCTA", code));
+      EXPECT_TRUE(cuentas->SetText("NOMCTA", "Cuenta"));
       ASSERT_TRUE(cuentas->Commit());
     }
     ws.CLOSETABLES();

@@ -43,20 +43,20 @@ class PeriodTotalsTest : public ::testing::Test {
   }
   void Account(int64_t code, const QString& name) {
     core::Table* t = Exclusive("CUENTAS");
-    t->Append();
-    t->SetNumber("CODCTA", code);
-    t->SetText("NOMCTA", name);
-    t->Commit();
+    EXPECT_TRUE(t->Append());
+    EXPECT_TRUE(t->SetNumber("CODCTA", code));
+    EXPECT_TRUE(t->SetText("NOMCTA", name));
+    EXPECT_TRUE(t->Commit());
   }
   void Line(const char* table, int64_t nasi, QDate date, int64_t code, const char* debe, const char* haber) {
     core::Table* t = Exclusive(table);
-    t->Append();
-    t->SetNumber("NASI", nasi);
-    t->SetDate("FECHA", date);
-    t->SetNumber("CODCTA", code);
-    t->SetNumber("DEBE", A(debe));
-    t->SetNumber("HABER", A(haber));
-    t->Commit();
+    EXPECT_TRUE(t->Append());
+    EXPECT_TRUE(t->SetNumber("NASI", nasi));
+    EXPECT_TRUE(t->SetDate("FECHA", date));
+    EXPECT_TRUE(t->SetNumber("CODCTA", code));
+    EXPECT_TRUE(t->SetNumber("DEBE", A(debe)));
+    EXPECT_TRUE(t->SetNumber("HABER", A(haber)));
+    EXPECT_TRUE(t->Commit());
   }
 
   PeriodTotalsResult Run(int64_t divisor = 1, PeriodMode mode = PeriodMode::kJournal,

@@ -96,8 +96,8 @@ class PostingCrashTest : public ::testing::Test {
     ASSERT_NE(cuentas, nullptr);
     for (int64_t code : kAccounts) {
       ASSERT_TRUE(cuentas->Append());
-      cuentas->SetNumber("CODCTA", code);
-      cuentas->SetText("NOMCTA", "Cuenta");
+      EXPECT_TRUE(cuentas->SetNumber("CODCTA", code));
+      EXPECT_TRUE(cuentas->SetText("NOMCTA", "Cuenta"));
       ASSERT_TRUE(cuentas->Commit());
     }
     ws.CLOSETABLES();

@@ -43,10 +43,10 @@ class PostingTest : public ::testing::Test {
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->Append());
     ASSERT_TRUE(c->LockRecord());
-    c->SetNumber("CODCTA", code);
-    c->SetText("NOMCTA", name);
-    c->SetNumber("DEBE", debe);
-    c->SetNumber("HABER", haber);
+    EXPECT_TRUE(c->SetNumber("CODCTA", code));
+    EXPECT_TRUE(c->SetText("NOMCTA", name));
+    EXPECT_TRUE(c->SetNumber("DEBE", debe));
+    EXPECT_TRUE(c->SetNumber("HABER", haber));
     ASSERT_TRUE(c->Commit());
     c->Unlock();
   }
@@ -354,7 +354,7 @@ TEST_F(PostingTest, AJournalLockedByAnotherCopyIsWaitedForThenGivenUp) {
   target.lock_wait = std::chrono::seconds(20);
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    other->Unlock();
+    EXPECT_TRUE(other->Unlock().ok());
   });
   r = PostNewEntry(ws, target, NumberingVariant::kDocument, Balanced());
   release.join();

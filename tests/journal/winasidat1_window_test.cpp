@@ -70,9 +70,9 @@ class EditorTest : public ::testing::Test {
   void AddAccount(int64_t code, const QString& name) {
     core::Table* t = ws.ABRIRDBF("CUENTAS", "", "", "shared", session.RUTAEMPRESA, 1);
     ASSERT_TRUE(t && t->Append());
-    t->SetNumber("CODCTA", code);
-    t->SetText("NOMCTA", name);
-    t->Commit();
+    EXPECT_TRUE(t->SetNumber("CODCTA", code));
+    EXPECT_TRUE(t->SetText("NOMCTA", name));
+    EXPECT_TRUE(t->Commit());
     t->Unlock();
     ws.CLOSETABLES();
   }
@@ -451,8 +451,8 @@ TEST_F(EditorTest, EntryOnADeletedAccountLoadsWithoutNameAndLeavesThatAccountAlo
   core::Table* t = ws.ABRIRDBF("CUENTAS", "", "", "shared", session.RUTAEMPRESA, 1);
   if (t->Seek(int64_t{62900001})) {
     ASSERT_TRUE(t->LockRecord());
-    t->Delete();
-    t->Commit();
+    ASSERT_TRUE(t->Delete());
+    ASSERT_TRUE(t->Commit());
     t->Unlock();
   }
   ws.CLOSETABLES();

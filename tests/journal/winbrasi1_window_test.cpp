@@ -52,11 +52,11 @@ class EntryWindowsTest : public ::testing::Test {
     for (const char* t : {"EMPRESA", "CUENTAS", "APUNTES", "CIERRE"}) ASSERT_TRUE(core::W_REGFICCONTA(t, c)) << t;
     core::Table* e = ws.ABRIRDBF("EMPRESA", "", "", "shared", program);
     ASSERT_TRUE(e && e->Append());
-    e->SetNumber("NEMP", 1);
-    e->SetText("EMP", "Talleres Ruiz");
-    e->SetNumber("EJERCICIO", 2024);
-    e->SetText("RUTA", "TOLMO001");
-    e->Commit();
+    EXPECT_TRUE(e->SetNumber("NEMP", 1));
+    EXPECT_TRUE(e->SetText("EMP", "Talleres Ruiz"));
+    EXPECT_TRUE(e->SetNumber("EJERCICIO", 2024));
+    EXPECT_TRUE(e->SetText("RUTA", "TOLMO001"));
+    EXPECT_TRUE(e->Commit());
     e->Unlock();
     ws.CLOSETABLES();
     ws.SetCompanyFolder(company);
@@ -64,9 +64,9 @@ class EntryWindowsTest : public ::testing::Test {
     for (auto [code, name] : {std::pair{57000001, "Caja"}, std::pair{70000001, "Ventas"}}) {
       core::Table* t = ws.ABRIRDBF("CUENTAS", "", "", "shared", company, 1);
       ASSERT_TRUE(t && t->Append());
-      t->SetNumber("CODCTA", code);
-      t->SetText("NOMCTA", name);
-      t->Commit();
+      EXPECT_TRUE(t->SetNumber("CODCTA", code));
+      EXPECT_TRUE(t->SetText("NOMCTA", name));
+      EXPECT_TRUE(t->Commit());
       t->Unlock();
     }
     Post(JournalTable::kApuntes, 2, QDate(2024, 1, 10),
@@ -89,29 +89,29 @@ class EntryWindowsTest : public ::testing::Test {
               {{"SUBCTA", "SUBCTA"}, {"FECHA", "DTOS(FECHA)"}, {"ASIEN", "ASIEN"}});
     core::Table* r = ws.ABRIRDBF("EMPRESA", "", "PKGEMP", "shared", registry);
     ASSERT_TRUE(r && r->Append());
-    r->SetText("COD", "001");
-    r->SetText("NOMBRE", "Bodegas Sur");
-    r->SetNumber("EJERCICIO", 2023);
-    r->Commit();
+    EXPECT_TRUE(r->SetText("COD", "001"));
+    EXPECT_TRUE(r->SetText("NOMBRE", "Bodegas Sur"));
+    EXPECT_TRUE(r->SetNumber("EJERCICIO", 2023));
+    EXPECT_TRUE(r->Commit());
     r->Unlock();
     core::Table* s = ws.ABRIRDBF("SUBCTA", "", "", "shared", outside);
     ASSERT_TRUE(s && s->Append());
-    s->SetText("COD", "5700000001");
-    s->SetText("TITULO", "Caja central");
-    s->Commit();
+    EXPECT_TRUE(s->SetText("COD", "5700000001"));
+    EXPECT_TRUE(s->SetText("TITULO", "Caja central"));
+    EXPECT_TRUE(s->Commit());
     s->Unlock();
     core::Table* d = ws.ABRIRDBF("DIARIO", "", "", "shared", outside);
     for (auto [asien, account, text, debit, credit] :
          {std::tuple{7, "5700000001", "Cobro", "20", "0"}, std::tuple{7, "4300000009", "Cobro", "0", "20"},
           std::tuple{8, "5700000001", "Otro", "3", "0"}}) {
       ASSERT_TRUE(d && d->Append());
-      d->SetNumber("ASIEN", asien);
-      d->SetDate("FECHA", QDate(2023, 5, 4));
-      d->SetText("SUBCTA", account);
-      d->SetText("CONCEPTO", text);
-      d->SetNumber("EURODEBE", A(debit));
-      d->SetNumber("EUROHABER", A(credit));
-      d->Commit();
+      EXPECT_TRUE(d->SetNumber("ASIEN", asien));
+      EXPECT_TRUE(d->SetDate("FECHA", QDate(2023, 5, 4)));
+      EXPECT_TRUE(d->SetText("SUBCTA", account));
+      EXPECT_TRUE(d->SetText("CONCEPTO", text));
+      EXPECT_TRUE(d->SetNumber("EURODEBE", A(debit)));
+      EXPECT_TRUE(d->SetNumber("EUROHABER", A(credit)));
+      EXPECT_TRUE(d->Commit());
       d->Unlock();
     }
     ws.CLOSETABLES();

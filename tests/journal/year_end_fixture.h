@@ -71,8 +71,8 @@ class YearEndFixture : public ::testing::Test {
                                  folder.isEmpty() ? session.RUTAEMPRESA : folder, 1);
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->Append());
-    t->SetNumber("CODCTA", code);
-    t->SetText("NOMCTA", name);
+    EXPECT_TRUE(t->SetNumber("CODCTA", code));
+    EXPECT_TRUE(t->SetText("NOMCTA", name));
     ASSERT_TRUE(t->Commit());
     t->Unlock();
     ws.Close("CUENTASX");

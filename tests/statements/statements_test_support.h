@@ -39,13 +39,13 @@ class Books {
     for (const char* t : {"CUENTAS", "APUNTES", "CIERRE"}) EXPECT_TRUE(core::W_REGFICCONTA(t, c)) << t;
     ws.CLOSETABLES();
     core::Table* e = Open(QStringLiteral("EMPRESA"), program);
-    e->Append();
-    e->SetNumber(QStringLiteral("NEMP"), nemp);
-    e->SetText(QStringLiteral("EMP"), QString::fromUtf8(name));
-    e->SetNumber(QStringLiteral("EJERCICIO"), year);
-    e->SetNumber(QStringLiteral("NEMPANT"), previous);
-    e->SetNumber(QStringLiteral("NEMPSIG"), next);
-    e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO%1").arg(nemp, 3, 10, QLatin1Char('0')));
+    EXPECT_TRUE(e->Append());
+    EXPECT_TRUE(e->SetNumber(QStringLiteral("NEMP"), nemp));
+    EXPECT_TRUE(e->SetText(QStringLiteral("EMP"), QString::fromUtf8(name)));
+    EXPECT_TRUE(e->SetNumber(QStringLiteral("EJERCICIO"), year));
+    EXPECT_TRUE(e->SetNumber(QStringLiteral("NEMPANT"), previous));
+    EXPECT_TRUE(e->SetNumber(QStringLiteral("NEMPSIG"), next));
+    EXPECT_TRUE(e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO%1").arg(nemp, 3, 10, QLatin1Char('0'))));
     EXPECT_TRUE(e->Commit());
     ws.CLOSETABLES();
     return folder;
@@ -53,9 +53,9 @@ class Books {
 
   void Account(const QString& folder, int64_t code, const QString& name) {
     core::Table* t = Open(QStringLiteral("CUENTAS"), folder);
-    t->Append();
-    t->SetNumber(QStringLiteral("CODCTA"), code);
-    t->SetText(QStringLiteral("NOMCTA"), name);
+    EXPECT_TRUE(t->Append());
+    EXPECT_TRUE(t->SetNumber(QStringLiteral("CODCTA"), code));
+    EXPECT_TRUE(t->SetText(QStringLiteral("NOMCTA"), name));
     EXPECT_TRUE(t->Commit());
     ws.CLOSETABLES();
   }
@@ -63,13 +63,13 @@ class Books {
   void Line(const QString& folder, int64_t nasi, QDate date, int64_t code, const char* text, const char* debe,
             const char* haber, const char* table = "APUNTES") {
     core::Table* t = Open(QString::fromLatin1(table), folder);
-    t->Append();
-    t->SetNumber(QStringLiteral("NASI"), nasi);
-    t->SetDate(QStringLiteral("FECHA"), date);
-    t->SetNumber(QStringLiteral("CODCTA"), code);
-    t->SetText(QStringLiteral("NOMAPU"), QString::fromUtf8(text));
-    t->SetNumber(QStringLiteral("DEBE"), A(debe));
-    t->SetNumber(QStringLiteral("HABER"), A(haber));
+    EXPECT_TRUE(t->Append());
+    EXPECT_TRUE(t->SetNumber(QStringLiteral("NASI"), nasi));
+    EXPECT_TRUE(t->SetDate(QStringLiteral("FECHA"), date));
+    EXPECT_TRUE(t->SetNumber(QStringLiteral("CODCTA"), code));
+    EXPECT_TRUE(t->SetText(QStringLiteral("NOMAPU"), QString::fromUtf8(text)));
+    EXPECT_TRUE(t->SetNumber(QStringLiteral("DEBE"), A(debe)));
+    EXPECT_TRUE(t->SetNumber(QStringLiteral("HABER"), A(haber)));
     EXPECT_TRUE(t->Commit());
     ws.CLOSETABLES();
   }

@@ -91,9 +91,9 @@ TEST_F(RegficTest, TheProgramsOwnRegistryWindowIsClosedBeforeTheRegistryIsRegene
     core::Table* t = ws.ABRIRDBF("EMPRESA", "", "", "shared", program);
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->Append());
-    t->SetNumber("NEMP", 1);
-    t->SetText("EMP", "Empresa uno");
-    t->SetText("RUTA", "TOLMO001");
+    ASSERT_TRUE(t->SetNumber("NEMP", 1));
+    ASSERT_TRUE(t->SetText("EMP", "Empresa uno"));
+    ASSERT_TRUE(t->SetText("RUTA", "TOLMO001"));
     ASSERT_TRUE(t->Commit());
     ws.CLOSETABLES();
   }

@@ -33,11 +33,13 @@ class TableBrowseTest : public ::testing::Test {
         {43000002, "ZAPATERIA"}, {43000001, "ÁVILA"}, {57200001, "BANCO"}, {40000001, "AVILA"}, {47000001, "BORRADA"}};
     for (auto [code, name] : rows) {
       ASSERT_TRUE(table->Append());
-      table->SetNumber("CODCTA", code);
-      table->SetText("NOMCTA", QString::fromUtf8(name));
-      table->SetNumber("SALDO", *core::Amount::Parse("-5.5"));
-      if (code == 47000001) table->Delete();
-      table->Commit();
+      EXPECT_TRUE(table->SetNumber("CODCTA", code));
+      EXPECT_TRUE(table->SetText("NOMCTA", QString::fromUtf8(name)));
+      EXPECT_TRUE(table->SetNumber("SALDO", *core::Amount::Parse("-5.5")));
+      if (code == 47000001) {
+        EXPECT_TRUE(table->Delete());
+      }
+      EXPECT_TRUE(table->Commit());
       table->Unlock();
     }
   }
@@ -76,9 +78,9 @@ TEST_F(TableBrowseTest, ShowsVisibleRecordsInTheControllingOrderAndMovesTheTable
 
   // New records appear after a refresh, in their place.
   ASSERT_TRUE(table->Append());
-  table->SetNumber("CODCTA", 10000001);
-  table->SetText("NOMCTA", "ANTES");
-  table->Commit();
+  ASSERT_TRUE(table->SetNumber("CODCTA", 10000001));
+  ASSERT_TRUE(table->SetText("NOMCTA", "ANTES"));
+  ASSERT_TRUE(table->Commit());
   table->Unlock();
   b.Refresh();
   EXPECT_EQ(Column(b, 1).first(), "ANTES");

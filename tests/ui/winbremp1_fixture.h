@@ -54,15 +54,15 @@ class CompanyWindowTest : public ::testing::Test {
     ASSERT_TRUE(t);
     for (const RegistryRow& r : rows) {
       ASSERT_TRUE(t->Append());
-      t->SetNumber("NEMP", r.nemp);
-      t->SetText("EMP", QString::fromUtf8(r.name));
-      t->SetNumber("EJERCICIO", r.year);
-      t->SetNumber("NEMPANT", r.ant);
-      t->SetNumber("NEMPSIG", r.sig);
-      t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(r.nemp, 3, 10, QLatin1Char('0')));
-      t->SetText("DIRECCION", "Calle Mayor 1");
-      t->SetText("TEL1", "961234567");
-      t->Commit();
+      EXPECT_TRUE(t->SetNumber("NEMP", r.nemp));
+      EXPECT_TRUE(t->SetText("EMP", QString::fromUtf8(r.name)));
+      EXPECT_TRUE(t->SetNumber("EJERCICIO", r.year));
+      EXPECT_TRUE(t->SetNumber("NEMPANT", r.ant));
+      EXPECT_TRUE(t->SetNumber("NEMPSIG", r.sig));
+      EXPECT_TRUE(t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(r.nemp, 3, 10, QLatin1Char('0'))));
+      EXPECT_TRUE(t->SetText("DIRECCION", "Calle Mayor 1"));
+      EXPECT_TRUE(t->SetText("TEL1", "961234567"));
+      EXPECT_TRUE(t->Commit());
       t->Unlock();
     }
     ws.CLOSETABLES();

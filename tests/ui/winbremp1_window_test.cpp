@@ -92,7 +92,7 @@ TEST_F(WinBRemp1Test, EmptyRegistryClearsEveryField) {
     ASSERT_TRUE(t);
     t->GoTop();
     ASSERT_TRUE(t->LockRecord() && t->Delete());
-    t->Commit();
+    ASSERT_TRUE(t->Commit());
     t->Unlock();
     ws.CLOSETABLES();
   }
@@ -194,7 +194,7 @@ TEST_F(WinBRemp1Test, SavingARecordHeldByAnotherUserKeepsTheOldValues) {
   EXPECT_EQ(Field(w, "T_Telemp"), "961234567");
   EXPECT_EQ(Stored(2).name, "DOS");
 
-  other->Unlock();
+  ASSERT_TRUE(other->Unlock().ok());
   w.Modify();
   Edit(w, "T_nomemp")->setText("CAMBIADA");
   dialogs.ExpectMessage(MessageKind::kInfo, "Los datos han sido guardados en el codigo: 2");
@@ -321,8 +321,9 @@ TEST_F(WinBRemp1Test, CopyToClipboardGivesTheAddressLines) {
       "ALFA\nCalle Mayor 1\n46100-BURJASSOT\n\nTel.961234567\nFax.\nMovil \nCif B12345678\nemail \n";
   dialogs.ExpectMessage(MessageKind::kInfo, expected).Title("Portapapeles");
   QTest::mouseClick(Button(w, "Bt_Copiar"), Qt::LeftButton);
-  if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && !clipboard->text().isEmpty())
+  if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && !clipboard->text().isEmpty()) {
     EXPECT_EQ(clipboard->text(), expected);
+  }
 }
 
 TEST_F(WinBRemp1Test, ClosedYearAsksBeforeOpening) {
@@ -357,8 +358,9 @@ TEST_F(WinBRemp1Test, PostalCodeTableOfTheSisterProgram) {
         ASSERT_TRUE(c->table().SetBytes(1, name).ok());
       }
       QFile::remove(QDir(dolvane).filePath("CODPOS.CDX"));
-      if (indexed)
+      if (indexed) {
         ASSERT_TRUE(c->CreateIndex(QDir(dolvane).filePath("CODPOS.CDX").toStdString(), {{"CODPOS", "CODPOS"}}).ok());
+      }
     }
     std::unique_ptr<CodposTable> table = CodposTable::Open(ws, quelvora);
     ASSERT_TRUE(table) << indexed;

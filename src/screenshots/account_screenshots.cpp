@@ -9,6 +9,7 @@
 #include "accounts/account_window.h"
 #include "accounts/balance_rebuild.h"
 #include "core/company_folder.h"
+#include "core/record_fill.h"
 #include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
@@ -59,20 +60,26 @@ bool SaveAccountScreenshots(const QString& folder, QStringList* saved) {
   if (core::Table* t = ws.ABRIRDBF(QStringLiteral("CUENTAS"))) {
     for (const SampleAccount& a : kSample) {
       if (!t->Append()) return false;
-      t->SetNumber(QStringLiteral("CODCTA"), a.code);
-      t->SetText(QStringLiteral("NOMCTA"), QString::fromUtf8(a.name));
-      t->SetNumber(QStringLiteral("SALDO"), *core::Amount::Parse(a.balance));
-      t->SetNumber(QStringLiteral("REGIMEN"), a.code == 40000001 ? 0 : -1);
+      if (!core::RecordFill(*t)
+               .Number(QStringLiteral("CODCTA"), a.code)
+               .Text(QStringLiteral("NOMCTA"), QString::fromUtf8(a.name))
+               .Number(QStringLiteral("SALDO"), *core::Amount::Parse(a.balance))
+               .Number(QStringLiteral("REGIMEN"), a.code == 40000001 ? 0 : -1)
+               .ok())
+        return false;
       if (a.code == 43000001) {
-        t->SetText(QStringLiteral("DIRCTA"), QStringLiteral("C/ Mayor, 12"));
-        t->SetText(QStringLiteral("CODPOS"), QStringLiteral("46100"));
-        t->SetText(QStringLiteral("POBCTA"), QStringLiteral("BURJASSOT"));
-        t->SetText(QStringLiteral("PROCTA"), QStringLiteral("VALENCIA"));
-        t->SetText(QStringLiteral("PAIS"), QString::fromUtf8("ESPAÑA"));
-        t->SetText(QStringLiteral("CIF"), QStringLiteral("B12345678"));
-        t->SetText(QStringLiteral("TEL1"), QStringLiteral("961 234 567"));
-        t->SetText(QStringLiteral("FAX1"), QStringLiteral("961 234 568"));
-        t->SetText(QStringLiteral("BANCTA"), QStringLiteral("2100-0001-00-0123456789"));
+        if (!core::RecordFill(*t)
+                 .Text(QStringLiteral("DIRCTA"), QStringLiteral("C/ Mayor, 12"))
+                 .Text(QStringLiteral("CODPOS"), QStringLiteral("46100"))
+                 .Text(QStringLiteral("POBCTA"), QStringLiteral("BURJASSOT"))
+                 .Text(QStringLiteral("PROCTA"), QStringLiteral("VALENCIA"))
+                 .Text(QStringLiteral("PAIS"), QString::fromUtf8("ESPAÑA"))
+                 .Text(QStringLiteral("CIF"), QStringLiteral("B12345678"))
+                 .Text(QStringLiteral("TEL1"), QStringLiteral("961 234 567"))
+                 .Text(QStringLiteral("FAX1"), QStringLiteral("961 234 568"))
+                 .Text(QStringLiteral("BANCTA"), QStringLiteral("2100-0001-00-0123456789"))
+                 .ok())
+          return false;
       }
       if (!t->Commit()) return false;
       t->Unlock();

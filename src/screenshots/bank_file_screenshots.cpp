@@ -3,12 +3,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "core/record_fill.h"
 #include "core/session.h"
 #include "core/workspace.h"
-#include "screenshots/sample_company.h"
 #include "remittances/reminor_window.h"
 #include "remittances/remittance_picker.h"
 #include "screenshots/report_screenshots.h"
+#include "screenshots/sample_company.h"
 
 namespace tolmo::remittances {
 namespace {
@@ -30,9 +31,12 @@ bool BuildSample(core::Session& session, core::Workspace& ws, const QString& pro
                                                        {"CUENTAS", "FAC92", "REMESA", "REMLIN"}, F("B12345674"));
   if (company.isEmpty()) return false;
   if (core::Table* t = ws.ABRIRDBF(F("CUENTAS"), QString(), F("CUENTAS"), F("shared"), company); t && t->Append()) {
-    t->SetNumber(F("CODCTA"), 57200001);
-    t->SetText(F("NOMCTA"), F("Banco de la empresa"));
-    t->SetText(F("BANCTA"), F("2100-0418-45-0200051332"));
+    if (!core::RecordFill(*t)
+             .Number(F("CODCTA"), 57200001)
+             .Text(F("NOMCTA"), F("Banco de la empresa"))
+             .Text(F("BANCTA"), F("2100-0418-45-0200051332"))
+             .ok())
+      return false;
     (void)t->Commit();
     t->Unlock();
   }
@@ -48,18 +52,21 @@ bool BuildSample(core::Session& session, core::Workspace& ws, const QString& pro
   if (t == nullptr) return false;
   for (const SampleLine& s : lines) {
     if (!t->Append()) return false;
-    t->SetNumber(F("SERIE"), s.kind);
-    t->SetNumber(F("NREM"), s.number);
-    t->SetNumber(F("LREM"), s.line);
-    t->SetDate(F("FREM"), QDate(2026, 3, 1));
-    t->SetNumber(F("CODBAN"), 57200001);
-    t->SetNumber(F("TRANOMI"), 1);
-    t->SetText(F("NFRA"), F(s.reference));
-    t->SetNumber(F("CODCTA"), s.account);
-    t->SetText(F("NOMCTA"), F(s.name));
-    t->SetText(F("BANCTA"), F(s.bank_account));
-    t->SetDate(F("FVTO"), QDate(2026, 3, s.due_day));
-    t->SetNumber(F("IMPORTE"), *core::Amount::Parse(s.amount));
+    if (!core::RecordFill(*t)
+             .Number(F("SERIE"), s.kind)
+             .Number(F("NREM"), s.number)
+             .Number(F("LREM"), s.line)
+             .Date(F("FREM"), QDate(2026, 3, 1))
+             .Number(F("CODBAN"), 57200001)
+             .Number(F("TRANOMI"), 1)
+             .Text(F("NFRA"), F(s.reference))
+             .Number(F("CODCTA"), s.account)
+             .Text(F("NOMCTA"), F(s.name))
+             .Text(F("BANCTA"), F(s.bank_account))
+             .Date(F("FVTO"), QDate(2026, 3, s.due_day))
+             .Number(F("IMPORTE"), *core::Amount::Parse(s.amount))
+             .ok())
+      return false;
     (void)t->Commit();
     t->Unlock();
   }

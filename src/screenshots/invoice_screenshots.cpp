@@ -4,15 +4,16 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include "core/record_fill.h"
 #include "core/session.h"
 #include "core/workspace.h"
 #include "invoicing/br_emibus_window.h"
 #include "invoicing/issued_invoices.h"
-#include "screenshots/sample_company.h"
 #include "invoicing/winemi2con_window.h"
 #include "invoicing/winfacemi1_window.h"
 #include "invoicing/winfpago_window.h"
 #include "screenshots/report_screenshots.h"
+#include "screenshots/sample_company.h"
 
 namespace tolmo::invoicing {
 namespace {
@@ -50,8 +51,11 @@ bool BuildSample(core::Session& session, core::Workspace& ws, const QString& pro
   if (cuentas == nullptr) return false;
   for (const auto& [code, name] : accounts) {
     if (!cuentas->Append()) return false;
-    cuentas->SetNumber(QStringLiteral("CODCTA"), code);
-    cuentas->SetText(QStringLiteral("NOMCTA"), QString::fromLatin1(name));
+    if (!core::RecordFill(*cuentas)
+             .Number(QStringLiteral("CODCTA"), code)
+             .Text(QStringLiteral("NOMCTA"), QString::fromLatin1(name))
+             .ok())
+      return false;
     (void)cuentas->Commit();
     cuentas->Unlock();
   }
@@ -66,8 +70,11 @@ bool BuildSample(core::Session& session, core::Workspace& ws, const QString& pro
   if (fac == nullptr) return false;
   for (const SampleInvoice& s : invoices) {
     if (!fac->Append()) return false;
-    fac->SetText(QStringLiteral("SERFAC"), QString::fromLatin1(s.series));
-    fac->SetNumber(QStringLiteral("NFAC"), s.number);
+    if (!core::RecordFill(*fac)
+             .Text(QStringLiteral("SERFAC"), QString::fromLatin1(s.series))
+             .Number(QStringLiteral("NFAC"), s.number)
+             .ok())
+      return false;
     (void)fac->Commit();
     fac->Unlock();
     IssuedInvoiceDraft d;

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <tuple>
 
+#include "core/record_fill.h"
 #include "core/session.h"
 #include "core/workspace.h"
 #include "invoicing/br_rec1_window.h"
@@ -12,10 +13,10 @@
 #include "invoicing/coblfec_window.h"
 #include "invoicing/cobrep_window.h"
 #include "invoicing/received_invoices.h"
-#include "screenshots/sample_company.h"
 #include "invoicing/winrec2con_window.h"
 #include "invoicing/winrecdat1_window.h"
 #include "screenshots/report_screenshots.h"
+#include "screenshots/sample_company.h"
 
 namespace tolmo::invoicing {
 namespace {
@@ -42,8 +43,11 @@ bool BuildSample(core::Session& session, core::Workspace& ws, const QString& pro
                                                       {57200002, "Caja Rural c/c"}};
   for (const auto& [code, name] : accounts) {
     if (!cuentas->Append()) return false;
-    cuentas->SetNumber(QStringLiteral("CODCTA"), code);
-    cuentas->SetText(QStringLiteral("NOMCTA"), QString::fromLatin1(name));
+    if (!core::RecordFill(*cuentas)
+             .Number(QStringLiteral("CODCTA"), code)
+             .Text(QStringLiteral("NOMCTA"), QString::fromLatin1(name))
+             .ok())
+      return false;
     (void)cuentas->Commit();
     cuentas->Unlock();
   }
@@ -91,13 +95,16 @@ bool BuildSample(core::Session& session, core::Workspace& ws, const QString& pro
     const std::tuple<int, int, const char*> issued[] = {{41, 18, "726"}, {57, 10, "302.5"}};
     for (const auto& [number, day, total] : issued) {
       if (!fac->Append()) return false;
-      fac->SetText(QStringLiteral("SERFAC"), QStringLiteral("A"));
-      fac->SetNumber(QStringLiteral("NFAC"), number);
-      fac->SetDate(QStringLiteral("FFAC"), QDate(2024, 12, day));
-      fac->SetNumber(QStringLiteral("CODCTA"), 43000007);
-      fac->SetText(QStringLiteral("CLIENTE"), QStringLiteral("Construcciones Rio S.A."));
-      fac->SetNumber(QStringLiteral("TFAC"), A(total));
-      fac->SetNumber(QStringLiteral("PEND"), A(total));
+      if (!core::RecordFill(*fac)
+               .Text(QStringLiteral("SERFAC"), QStringLiteral("A"))
+               .Number(QStringLiteral("NFAC"), number)
+               .Date(QStringLiteral("FFAC"), QDate(2024, 12, day))
+               .Number(QStringLiteral("CODCTA"), 43000007)
+               .Text(QStringLiteral("CLIENTE"), QStringLiteral("Construcciones Rio S.A."))
+               .Number(QStringLiteral("TFAC"), A(total))
+               .Number(QStringLiteral("PEND"), A(total))
+               .ok())
+        return false;
       (void)fac->Commit();
       fac->Unlock();
     }

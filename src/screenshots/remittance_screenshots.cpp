@@ -4,15 +4,16 @@
 #include <QTemporaryDir>
 
 #include "core/clock.h"
+#include "core/record_fill.h"
 #include "core/session.h"
 #include "core/workspace.h"
-#include "screenshots/sample_company.h"
 #include "remittances/remelim_window.h"
 #include "remittances/remittance_picker.h"
 #include "remittances/remittance_store.h"
 #include "remittances/winremdat_window.h"
 #include "remittances/winremdatvto_window.h"
 #include "screenshots/report_screenshots.h"
+#include "screenshots/sample_company.h"
 #include "ui/scripted_dialogs.h"
 
 namespace tolmo::remittances {
@@ -63,11 +64,14 @@ bool BuildSample(core::Session& session, core::Workspace& ws, const QString& pro
                         {57200001, "Banco Comercial c/c", "", "", ""}};
   for (const Account& a : accounts) {
     if (!cuentas->Append()) return false;
-    cuentas->SetNumber(QStringLiteral("CODCTA"), a.code);
-    cuentas->SetText(QStringLiteral("NOMCTA"), QString::fromLatin1(a.name));
-    cuentas->SetText(QStringLiteral("BANCTA"), QString::fromLatin1(a.bank));
-    cuentas->SetText(QStringLiteral("CODPOS"), QString::fromLatin1(a.postal_code));
-    cuentas->SetText(QStringLiteral("POBCTA"), QString::fromLatin1(a.town));
+    if (!core::RecordFill(*cuentas)
+             .Number(QStringLiteral("CODCTA"), a.code)
+             .Text(QStringLiteral("NOMCTA"), QString::fromLatin1(a.name))
+             .Text(QStringLiteral("BANCTA"), QString::fromLatin1(a.bank))
+             .Text(QStringLiteral("CODPOS"), QString::fromLatin1(a.postal_code))
+             .Text(QStringLiteral("POBCTA"), QString::fromLatin1(a.town))
+             .ok())
+      return false;
     (void)cuentas->Commit();
     cuentas->Unlock();
   }

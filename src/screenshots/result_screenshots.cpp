@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "core/company_folder.h"
+#include "core/record_fill.h"
 #include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
@@ -59,29 +60,38 @@ bool FillYear(core::Workspace& ws, const QString& program, const QString& folder
   if (t == nullptr) return false;
   int entry = 1;
   if (!t->Append()) return false;
-  t->SetNumber(QStringLiteral("NASI"), 1);
-  t->SetDate(QStringLiteral("FECHA"), QDate(year, 1, 1));
-  t->SetNumber(QStringLiteral("CODCTA"), 57200001);
-  t->SetText(QStringLiteral("NOMAPU"), QStringLiteral("Asiento de apertura"));
-  t->SetNumber(QStringLiteral("DEBE"), core::Amount::FromInt(15000));
+  if (!core::RecordFill(*t)
+           .Number(QStringLiteral("NASI"), 1)
+           .Date(QStringLiteral("FECHA"), QDate(year, 1, 1))
+           .Number(QStringLiteral("CODCTA"), 57200001)
+           .Text(QStringLiteral("NOMAPU"), QStringLiteral("Asiento de apertura"))
+           .Number(QStringLiteral("DEBE"), core::Amount::FromInt(15000))
+           .ok())
+    return false;
   if (!t->Commit()) return false;
   if (!t->Append()) return false;
-  t->SetNumber(QStringLiteral("NASI"), 1);
-  t->SetDate(QStringLiteral("FECHA"), QDate(year, 1, 1));
-  t->SetNumber(QStringLiteral("CODCTA"), 10000000);
-  t->SetText(QStringLiteral("NOMAPU"), QStringLiteral("Asiento de apertura"));
-  t->SetNumber(QStringLiteral("HABER"), core::Amount::FromInt(15000));
+  if (!core::RecordFill(*t)
+           .Number(QStringLiteral("NASI"), 1)
+           .Date(QStringLiteral("FECHA"), QDate(year, 1, 1))
+           .Number(QStringLiteral("CODCTA"), 10000000)
+           .Text(QStringLiteral("NOMAPU"), QStringLiteral("Asiento de apertura"))
+           .Number(QStringLiteral("HABER"), core::Amount::FromInt(15000))
+           .ok())
+    return false;
   if (!t->Commit()) return false;
   int n = 0;
   for (const Line& l : YearLines(year)) {
     if (n++ % 2 == 0) ++entry;
     if (!t->Append()) return false;
-    t->SetNumber(QStringLiteral("NASI"), entry);
-    t->SetDate(QStringLiteral("FECHA"), QDate(year, l.month, 28));
-    t->SetNumber(QStringLiteral("CODCTA"), l.code);
-    t->SetText(QStringLiteral("NOMAPU"), QStringLiteral("Movimiento del mes"));
-    t->SetNumber(QStringLiteral("DEBE"), *core::Amount::Parse(l.debit));
-    t->SetNumber(QStringLiteral("HABER"), *core::Amount::Parse(l.credit));
+    if (!core::RecordFill(*t)
+             .Number(QStringLiteral("NASI"), entry)
+             .Date(QStringLiteral("FECHA"), QDate(year, l.month, 28))
+             .Number(QStringLiteral("CODCTA"), l.code)
+             .Text(QStringLiteral("NOMAPU"), QStringLiteral("Movimiento del mes"))
+             .Number(QStringLiteral("DEBE"), *core::Amount::Parse(l.debit))
+             .Number(QStringLiteral("HABER"), *core::Amount::Parse(l.credit))
+             .ok())
+      return false;
     if (!t->Commit()) return false;
   }
   ws.CLOSETABLES();
@@ -110,12 +120,15 @@ bool SaveResultScreenshots(const QString& folder, QStringList* saved) {
     } years[] = {{1, 2023, 0, 2}, {2, 2024, 1, 0}};
     for (const auto& y : years) {
       if (!e->Append()) return false;
-      e->SetNumber(QStringLiteral("NEMP"), y.nemp);
-      e->SetText(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ribera SL"));
-      e->SetNumber(QStringLiteral("EJERCICIO"), y.year);
-      e->SetNumber(QStringLiteral("NEMPANT"), y.previous);
-      e->SetNumber(QStringLiteral("NEMPSIG"), y.next);
-      e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO%1").arg(y.nemp, 3, 10, QLatin1Char('0')));
+      if (!core::RecordFill(*e)
+               .Number(QStringLiteral("NEMP"), y.nemp)
+               .Text(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ribera SL"))
+               .Number(QStringLiteral("EJERCICIO"), y.year)
+               .Number(QStringLiteral("NEMPANT"), y.previous)
+               .Number(QStringLiteral("NEMPSIG"), y.next)
+               .Text(QStringLiteral("RUTA"), QStringLiteral("TOLMO%1").arg(y.nemp, 3, 10, QLatin1Char('0')))
+               .ok())
+        return false;
       if (!e->Commit()) return false;
     }
   }

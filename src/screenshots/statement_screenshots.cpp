@@ -1,11 +1,12 @@
 #include "screenshots/statement_screenshots.h"
 
-#include <QDir>
 #include <QDateEdit>
+#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
 #include "core/company_folder.h"
+#include "core/record_fill.h"
 #include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
@@ -73,8 +74,11 @@ bool FillCompany(core::Workspace& ws, const QString& program, const QString& fol
   if (core::Table* t = ws.ABRIRDBF(QStringLiteral("CUENTAS"), QString(), QString(), QStringLiteral("EXCLUSIVE"), folder)) {
     for (const auto& [code, name] : kAccounts) {
       if (!t->Append()) return false;
-      t->SetNumber(QStringLiteral("CODCTA"), code);
-      t->SetText(QStringLiteral("NOMCTA"), QString::fromUtf8(name));
+      if (!core::RecordFill(*t)
+               .Number(QStringLiteral("CODCTA"), code)
+               .Text(QStringLiteral("NOMCTA"), QString::fromUtf8(name))
+               .ok())
+        return false;
       if (!t->Commit()) return false;
     }
   }
@@ -85,13 +89,16 @@ bool FillCompany(core::Workspace& ws, const QString& program, const QString& fol
       apu = l.entry == last_entry ? apu + 1 : 1;
       last_entry = l.entry;
       if (!t->Append()) return false;
-      t->SetNumber(QStringLiteral("NASI"), l.entry);
-      t->SetNumber(QStringLiteral("APU"), apu);
-      t->SetDate(QStringLiteral("FECHA"), QDate(year, l.month, l.day));
-      t->SetNumber(QStringLiteral("CODCTA"), l.code);
-      t->SetText(QStringLiteral("NOMAPU"), QString::fromUtf8(l.text));
-      t->SetNumber(QStringLiteral("DEBE"), *core::Amount::Parse(l.debit));
-      t->SetNumber(QStringLiteral("HABER"), *core::Amount::Parse(l.credit));
+      if (!core::RecordFill(*t)
+               .Number(QStringLiteral("NASI"), l.entry)
+               .Number(QStringLiteral("APU"), apu)
+               .Date(QStringLiteral("FECHA"), QDate(year, l.month, l.day))
+               .Number(QStringLiteral("CODCTA"), l.code)
+               .Text(QStringLiteral("NOMAPU"), QString::fromUtf8(l.text))
+               .Number(QStringLiteral("DEBE"), *core::Amount::Parse(l.debit))
+               .Number(QStringLiteral("HABER"), *core::Amount::Parse(l.credit))
+               .ok())
+        return false;
       if (!t->Commit()) return false;
     }
   }
@@ -122,12 +129,15 @@ bool SaveStatementScreenshots(const QString& folder, QStringList* saved) {
     } years[] = {{1, 2023, 0, 2}, {2, 2024, 1, 0}};
     for (const auto& y : years) {
       if (!e->Append()) return false;
-      e->SetNumber(QStringLiteral("NEMP"), y.nemp);
-      e->SetText(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ribera SL"));
-      e->SetNumber(QStringLiteral("EJERCICIO"), y.year);
-      e->SetNumber(QStringLiteral("NEMPANT"), y.previous);
-      e->SetNumber(QStringLiteral("NEMPSIG"), y.next);
-      e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO%1").arg(y.nemp, 3, 10, QLatin1Char('0')));
+      if (!core::RecordFill(*e)
+               .Number(QStringLiteral("NEMP"), y.nemp)
+               .Text(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ribera SL"))
+               .Number(QStringLiteral("EJERCICIO"), y.year)
+               .Number(QStringLiteral("NEMPANT"), y.previous)
+               .Number(QStringLiteral("NEMPSIG"), y.next)
+               .Text(QStringLiteral("RUTA"), QStringLiteral("TOLMO%1").arg(y.nemp, 3, 10, QLatin1Char('0')))
+               .ok())
+        return false;
       if (!e->Commit()) return false;
     }
   }

@@ -4,16 +4,17 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include "core/record_fill.h"
 #include "core/session.h"
 #include "core/workspace.h"
 #include "invoicing/forecast_window.h"
 #include "invoicing/invoice_listings.h"
 #include "invoicing/recldec_window.h"
-#include "screenshots/sample_company.h"
 #include "invoicing/vat_book_window.h"
 #include "invoicing/w_ivar_window.h"
 #include "invoicing/withholding_listing.h"
 #include "screenshots/report_screenshots.h"
+#include "screenshots/sample_company.h"
 
 namespace tolmo::invoicing {
 namespace {
@@ -55,25 +56,34 @@ bool BuildSample(core::Session& session, core::Workspace& ws, const QString& pro
     const Amount req = (base * A(s.req) / A("100")).Rounded(2);
     ++number;
     if (s.issued) {
-      t->SetText(QStringLiteral("SERFAC"), QStringLiteral("A"));
-      t->SetNumber(QStringLiteral("NFAC"), number);
-      t->SetDate(QStringLiteral("FFAC"), QDate(2024, s.month, s.day));
-      t->SetText(QStringLiteral("CLIENTE"), QString::fromLatin1(s.name));
-      t->SetNumber(QStringLiteral("CODCTA"), s.account);
-      t->SetNumber(QStringLiteral("IMPIVA"), vat);
+      if (!core::RecordFill(*t)
+               .Text(QStringLiteral("SERFAC"), QStringLiteral("A"))
+               .Number(QStringLiteral("NFAC"), number)
+               .Date(QStringLiteral("FFAC"), QDate(2024, s.month, s.day))
+               .Text(QStringLiteral("CLIENTE"), QString::fromLatin1(s.name))
+               .Number(QStringLiteral("CODCTA"), s.account)
+               .Number(QStringLiteral("IMPIVA"), vat)
+               .ok())
+        return false;
     } else {
-      t->SetNumber(QStringLiteral("NREG"), number);
-      t->SetDate(QStringLiteral("FREG"), QDate(2024, s.month, s.day));
-      t->SetText(QStringLiteral("NOMCTA"), QString::fromLatin1(s.name));
-      t->SetNumber(QStringLiteral("CODIGO"), s.account);
-      t->SetNumber(QStringLiteral("CUOTA"), vat);
+      if (!core::RecordFill(*t)
+               .Number(QStringLiteral("NREG"), number)
+               .Date(QStringLiteral("FREG"), QDate(2024, s.month, s.day))
+               .Text(QStringLiteral("NOMCTA"), QString::fromLatin1(s.name))
+               .Number(QStringLiteral("CODIGO"), s.account)
+               .Number(QStringLiteral("CUOTA"), vat)
+               .ok())
+        return false;
     }
-    t->SetNumber(QStringLiteral("REGIMEN"), s.regime);
-    t->SetNumber(QStringLiteral("BIMP"), base);
-    t->SetNumber(QStringLiteral("IVA"), A(s.rate));
-    t->SetNumber(QStringLiteral("REQ"), A(s.req));
-    t->SetNumber(QStringLiteral("IMPREQ"), req);
-    t->SetNumber(QStringLiteral("TFAC"), base + vat + req);
+    if (!core::RecordFill(*t)
+             .Number(QStringLiteral("REGIMEN"), s.regime)
+             .Number(QStringLiteral("BIMP"), base)
+             .Number(QStringLiteral("IVA"), A(s.rate))
+             .Number(QStringLiteral("REQ"), A(s.req))
+             .Number(QStringLiteral("IMPREQ"), req)
+             .Number(QStringLiteral("TFAC"), base + vat + req)
+             .ok())
+      return false;
     (void)t->Commit();
     t->Unlock();
   }

@@ -28,10 +28,11 @@ namespace {
 // is placed (in the write buffer, or on disk once the buffer went out).
 class TagPageWriter {
  public:
-  TagPageWriter(CdxFile::Impl& m, const CdxTagSpec& spec, uint32_t max_recno, uint64_t first_page)
-      : m_(m), kl_(spec.key_length), next_(first_page), buf_off_(first_page) {
+  // `collated`: a character tag, whose keys are padded with blanks.
+  TagPageWriter(CdxFile::Impl& m, int key_length, bool collated, uint32_t max_recno, uint64_t first_page)
+      : m_(m), kl_(key_length), next_(first_page), buf_off_(first_page) {
     t_.info.key_length = kl_;
-    t_.collated = spec.type == KeyType::kCharacter;
+    t_.collated = collated;
     t_.fill = t_.collated ? ' ' : 0;
     t_.root = kNone;
     nb_ = EntryBytes(kl_, max_recno);
@@ -185,7 +186,8 @@ class TagPageWriter {
 Status CdxFile::Impl::WriteTag(const CdxTagSpec& tag_spec, KeySorter& sorted, uint32_t max_recno,
                                uint32_t* header_offset) {
   const uint64_t header = file_size;
-  TagPageWriter writer(*this, tag_spec, std::max(max_recno, sorted.max_recno()), header + kHeaderSize);
+  TagPageWriter writer(*this, tag_spec.key_length, tag_spec.type == KeyType::kCharacter,
+                       std::max(max_recno, sorted.max_recno()), header + kHeaderSize);
   Status s = sorted.Drain([&](const uint8_t* key, uint32_t recno) { return writer.Add(key, recno); });
   uint32_t root = 0;
   if (s.ok()) s = writer.Finish(&root);

@@ -51,6 +51,7 @@ void CdxFile::Impl::MarkDirty(Page* p) {
 
 void CdxFile::Impl::DropCache() {
   cache.Clear();
+  runs.Clear();
   dirty_pages.clear();
   freed.clear();
   dir.root_known = false;

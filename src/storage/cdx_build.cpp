@@ -125,7 +125,7 @@ class TagPageWriter {
       PutLe32(link, p.offset);
       if (lv.prev >= buf_off_) {
         std::memcpy(buf_.data() + (lv.prev - buf_off_) + 8, link, 4);
-      } else if (!PwriteAll(m_.fd, link, 4, static_cast<off_t>(lv.prev) + 8)) {
+      } else if (!m_.WriteAt(link, 4, static_cast<off_t>(lv.prev) + 8)) {
         return m_.IoError("Cannot write to");
       }
     }
@@ -158,8 +158,7 @@ class TagPageWriter {
 
   Status FlushBuffer() {
     if (buf_.empty()) return Status::Ok();
-    if (!PwriteAll(m_.fd, buf_.data(), buf_.size(), static_cast<off_t>(buf_off_)))
-      return m_.IoError("Cannot write to");
+    if (!m_.WriteAt(buf_.data(), buf_.size(), static_cast<off_t>(buf_off_))) return m_.IoError("Cannot write to");
     buf_off_ += buf_.size();
     buf_.clear();
     return Status::Ok();
@@ -206,7 +205,7 @@ Status CdxFile::Impl::WriteTag(const CdxTagSpec& tag_spec, KeySorter& sorted, ui
   PutLe16(h + kHeaderKeyPos, 0);
   PutLe16(h + kHeaderKeyExprLength, key_len);
   std::memcpy(h + kHeaderPool, tag_spec.expression.data(), tag_spec.expression.size());
-  if (!PwriteAll(fd, h, kHeaderSize, static_cast<off_t>(header))) return IoError("Cannot write to");
+  if (!WriteAt(h, kHeaderSize, static_cast<off_t>(header))) return IoError("Cannot write to");
   file_size = writer.end();
   *header_offset = static_cast<uint32_t>(header);
   return Status::Ok();

@@ -42,6 +42,7 @@ struct CdxFile::Impl {
   TagState dir;
   std::vector<TagState> tags;
   PageTable cache;
+  cdx_detail::PageRuns runs;          // exclusive use only
   std::vector<uint32_t> dirty_pages;  // offsets of pages marked dirty since the last write
   std::vector<std::pair<uint32_t, uint32_t>> freed;  // (page, next free) to write
   uint64_t epoch = 1;
@@ -61,6 +62,16 @@ struct CdxFile::Impl {
   }
 
   bool shared() const { return mode != OpenMode::kExclusive; }
+  // Every write of the bag goes through here, so that no run of pages read
+  // before keeps what the file no longer holds.
+  bool WriteAt(const void* buf, size_t n, uint64_t off) {
+    runs.Drop(off, n);
+    return PwriteAll(fd, buf, n, static_cast<off_t>(off));
+  }
+  bool TruncateTo(uint64_t size) {
+    runs.Clear();
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  }
   // Tag `tag` (the directory for -1); callers pass tags the bag has.
   TagState& T(int tag) {
     assert(tag >= -1 && tag < static_cast<int>(tags.size()));

@@ -39,11 +39,27 @@ Status CdxFile::Impl::LoadPage(int tag, uint32_t off, Page** out) {
   if (!ValidPageOffset(off))
     return Corrupt("page pointer " + std::to_string(off) + " outside the file");
   uint8_t buf[kCdxPageSize];
-  if (!PreadAll(fd, buf, kCdxPageSize, off)) return IoError("Cannot read");
-  auto page = std::make_unique<Page>();
+  const uint8_t* bytes = buf;
+  if (shared()) {
+    if (!PreadAll(fd, buf, kCdxPageSize, off)) return IoError("Cannot read");
+  } else if (!(bytes = runs.Find(off))) {
+    // Nobody else writes the bag: read the page's run with it.
+    errno = 0;
+    bytes = runs.Read(off, [&](uint8_t* to, uint64_t at) -> long {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(PageRuns::kRunBytes, file_size - at));
+      ssize_t got;
+      do got = ::pread(fd, to, want, static_cast<off_t>(at));
+      while (got < 0 && errno == EINTR);
+      return static_cast<long>(got);
+    });
+    if (!bytes) return IoError("Cannot read");
+  }
+  // Room after the page for its entries and a few inserts (as Decode sizes them).
+  const size_t entries = Le16(bytes + 2);
+  auto page = Page::Make(entries <= kCdxPageSize ? entries + 4 : 0, KL(tag));
   page->offset = off;
   page->tag = tag;
-  Status s = Decode(T(tag), buf, page.get());
+  Status s = Decode(T(tag), bytes, page.get());
   if (!s.ok()) return s;
   *out = cache.Put(off, std::move(page));
   return Status::Ok();
@@ -228,7 +244,7 @@ Status CdxFile::Impl::WriteDirty(bool bump_counter) {
         ++n;
         ++i;
       }
-      if (!PwriteAll(fd, run.data(), n * kCdxPageSize, first)) return IoError("Cannot write to");
+      if (!WriteAt(run.data(), n * kCdxPageSize, first)) return IoError("Cannot write to");
     }
     return Status::Ok();
   };
@@ -238,7 +254,7 @@ Status CdxFile::Impl::WriteDirty(bool bump_counter) {
       if (appended(off) != at_end) continue;
       std::memset(buf, 0, kCdxPageSize);
       PutLe32(buf, next);
-      if (!PwriteAll(fd, buf, kCdxPageSize, off)) return IoError("Cannot write to");
+      if (!WriteAt(buf, kCdxPageSize, off)) return IoError("Cannot write to");
     }
     return Status::Ok();
   };
@@ -247,7 +263,7 @@ Status CdxFile::Impl::WriteDirty(bool bump_counter) {
   if (s.ok()) s = write_freed(true);
   if (!s.ok()) {
     // Nothing that was there has been touched: cut the file back.
-    if (::ftruncate(fd, static_cast<off_t>(disk_end)) != 0) {
+    if (!TruncateTo(disk_end)) {
     }
     return Fail(s);
   }
@@ -260,9 +276,9 @@ Status CdxFile::Impl::WriteDirty(bool bump_counter) {
     freed.clear();
     return Status::Ok();
   }
-  if (!PwriteAll(fd, kUpdateMark, sizeof kUpdateMark, kUpdateMarkOffset)) {
+  if (!WriteAt(kUpdateMark, sizeof kUpdateMark, kUpdateMarkOffset)) {
     s = IoError("Cannot write to");
-    if (::ftruncate(fd, static_cast<off_t>(disk_end)) != 0) {
+    if (!TruncateTo(disk_end)) {
     }
     return Fail(s);
   }
@@ -273,16 +289,16 @@ Status CdxFile::Impl::WriteDirty(bool bump_counter) {
     if (!s.ok() || !t->root_dirty) continue;
     uint8_t b[4];
     PutLe32(b, t->root);
-    if (!PwriteAll(fd, b, 4, t->info.header_offset)) s = IoError("Cannot write to");
+    if (!WriteAt(b, 4, t->info.header_offset)) s = IoError("Cannot write to");
   }
   if (s.ok() && (file_header_dirty || bump_counter)) {
     uint8_t b[8];
     PutLe32(b, free_head);
     PutLe32(b + 4, bump_counter ? counter + 1 : counter);
-    if (!PwriteAll(fd, b, bump_counter ? 8 : 4, kHeaderFreeList)) s = IoError("Cannot write to");
+    if (!WriteAt(b, bump_counter ? 8 : 4, kHeaderFreeList)) s = IoError("Cannot write to");
   }
   static const char kNoMark[sizeof kUpdateMark] = {};
-  if (s.ok() && !PwriteAll(fd, kNoMark, sizeof kNoMark, kUpdateMarkOffset)) s = IoError("Cannot write to");
+  if (s.ok() && !WriteAt(kNoMark, sizeof kNoMark, kUpdateMarkOffset)) s = IoError("Cannot write to");
   if (!s.ok()) {
     broken = Status::Error(s.kind(), s.message() + "; " + HalfWritten().message(), s.os_error());
     return Fail(s);
@@ -310,7 +326,7 @@ Status CdxFile::Impl::Fail(Status s) {
     // that never reached the file: the bag on disk is behind its table. The
     // mark tells every later process so (a best effort: the message says it
     // in any case).
-    (void)PwriteAll(fd, kUpdateMark, sizeof kUpdateMark, kUpdateMarkOffset);
+    (void)WriteAt(kUpdateMark, sizeof kUpdateMark, kUpdateMarkOffset);
     broken = Status::Error(s.kind(), s.message() + "; " + HalfWritten().message(), s.os_error());
   }
   return s;

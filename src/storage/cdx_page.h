@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -82,10 +83,10 @@ inline std::string Trimmed(std::string s) {
   return s;
 }
 
-
-
 // A node of a tag's B-tree, decoded. Keys are kept whole, in comparison
-// form; keys, record numbers and child pointers share one allocation.
+// form; keys, record numbers and child pointers share one allocation, which
+// for a page read from the file (Page::Make) follows the page itself, so a
+// search reaches the keys without another jump in memory.
 struct Page {
   uint32_t offset = 0;
   int tag = 0;  // owner: tag index, or -1 for the directory
@@ -96,9 +97,50 @@ struct Page {
   uint32_t data_bytes = 0;  // leaf: key bytes once compressed
   uint32_t max_recno = 0;   // leaf
 
+  Page() = default;
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+  // Moves are for pages of their own memory (the builder's nodes); one with
+  // its entries after it gets a copy of them.
+  Page(Page&& o)
+      : offset(o.offset),
+        tag(o.tag),
+        kl(o.kl),
+        leaf(o.leaf),
+        dirty(o.dirty),
+        left(o.left),
+        right(o.right),
+        data_bytes(o.data_bytes),
+        max_recno(o.max_recno),
+        count_(o.count_),
+        cap_(o.cap_) {
+    if (o.heap_) {
+      heap_ = std::move(o.heap_);
+      mem_ = heap_.get();
+    } else if (o.mem_) {
+      heap_.reset(new uint8_t[Bytes(cap_, kl)]);
+      std::memcpy(heap_.get(), o.mem_, Bytes(cap_, kl));
+      mem_ = heap_.get();
+    }
+    o.mem_ = nullptr;
+    o.count_ = o.cap_ = 0;
+  }
+  Page& operator=(Page&&) = delete;
+
+  // A page with room after it for `cap` entries of `key_length` bytes.
+  static std::unique_ptr<Page> Make(size_t cap, int key_length) {
+    const size_t spare = Bytes(cap, key_length);
+    void* raw = ::operator new(sizeof(Page) + spare);
+    Page* p = new (raw) Page();
+    p->spare_ = static_cast<uint8_t*>(raw) + sizeof(Page);
+    p->spare_bytes_ = spare;
+    return std::unique_ptr<Page>(p);
+  }
+  static void operator delete(void* p) { ::operator delete(p); }
+
   size_t n() const { return count_; }
-  const uint8_t* key(size_t i) const { return mem_.get() + i * kl; }
-  uint8_t* key(size_t i) { return mem_.get() + i * kl; }
+  const uint8_t* key(size_t i) const { return mem_ + i * kl; }
+  uint8_t* key(size_t i) { return mem_ + i * kl; }
   uint32_t& rec(size_t i) { return recs()[i]; }
   uint32_t rec(size_t i) const { return recs()[i]; }
   const uint32_t* rec_data() const { return recs(); }
@@ -109,14 +151,20 @@ struct Page {
   void Reserve(size_t want) {
     if (want <= cap_) return;
     size_t cap = std::max(want, cap_ + cap_ / 2 + 4);
-    std::unique_ptr<uint8_t[]> mem(new uint8_t[Area(cap) + 2 * cap * sizeof(uint32_t)]);
+    if (!mem_ && Bytes(cap, kl) <= spare_bytes_) {
+      mem_ = spare_;
+      cap_ = cap;
+      return;
+    }
+    std::unique_ptr<uint8_t[]> mem(new uint8_t[Bytes(cap, kl)]);
     if (count_) {
-      std::memcpy(mem.get(), mem_.get(), count_ * kl);
-      auto* r = reinterpret_cast<uint32_t*>(mem.get() + Area(cap));
+      std::memcpy(mem.get(), mem_, count_ * kl);
+      auto* r = reinterpret_cast<uint32_t*>(mem.get() + Area(cap, kl));
       std::memcpy(r, recs(), count_ * sizeof(uint32_t));
       std::memcpy(r + cap, recs() + cap_, count_ * sizeof(uint32_t));
     }
-    mem_ = std::move(mem);
+    heap_ = std::move(mem);
+    mem_ = heap_.get();
     cap_ = cap;
   }
   // Sets the number of entries; new ones are to be filled by the caller.
@@ -152,11 +200,15 @@ struct Page {
   }
 
  private:
-  size_t Area(size_t cap) const { return (cap * static_cast<size_t>(kl) + 3) & ~size_t{3}; }
-  uint32_t* recs() const { return reinterpret_cast<uint32_t*>(mem_.get() + Area(cap_)); }
+  static size_t Area(size_t cap, int kl) { return (cap * static_cast<size_t>(kl) + 3) & ~size_t{3}; }
+  static size_t Bytes(size_t cap, int kl) { return Area(cap, kl) + 2 * cap * sizeof(uint32_t); }
+  uint32_t* recs() const { return reinterpret_cast<uint32_t*>(mem_ + Area(cap_, kl)); }
 
-  std::unique_ptr<uint8_t[]> mem_;
+  uint8_t* mem_ = nullptr;  // the entries: in heap_, or in the room after the page
   size_t count_ = 0, cap_ = 0;
+  std::unique_ptr<uint8_t[]> heap_;
+  uint8_t* spare_ = nullptr;  // room after a page made by Make
+  size_t spare_bytes_ = 0;
 };
 
 struct TagState {
@@ -215,6 +267,63 @@ class PageTable {
  private:
   std::vector<std::unique_ptr<Page>> slots_;
   size_t count_ = 0;
+};
+
+// Exclusive use: the bag's bytes read in runs of pages, so that a search
+// reaching a page not decoded yet finds it among its neighbours instead of
+// reading the file again. Only what the file held when read is kept: every
+// write of the bag drops the runs it touches (Impl::WriteAt), and the whole
+// store goes with the decoded pages. Bounded; the oldest run goes first.
+class PageRuns {
+ public:
+  static constexpr size_t kRunBytes = 32 * 1024;
+  static constexpr size_t kMaxRuns = 512;  // 16 MB
+
+  // The 512 bytes at `off` when a run holding them whole was read.
+  const uint8_t* Find(uint64_t off) const {
+    const size_t r = static_cast<size_t>(off / kRunBytes);
+    if (r >= runs_.size() || !runs_[r].bytes) return nullptr;
+    const size_t at = static_cast<size_t>(off % kRunBytes);
+    return at + kCdxPageSize <= runs_[r].valid ? runs_[r].bytes.get() + at : nullptr;
+  }
+  // Stores the run holding `off`; `fill` reads up to kRunBytes at the run's
+  // start into the buffer and returns how many bytes it read (< 0: error).
+  template <typename Fill>
+  const uint8_t* Read(uint64_t off, Fill fill) {
+    const size_t r = static_cast<size_t>(off / kRunBytes);
+    if (r >= runs_.size()) runs_.resize(r + 1);
+    Run& run = runs_[r];
+    if (!run.bytes) {
+      if (order_.size() >= kMaxRuns) {
+        const size_t old = order_.front();
+        order_.erase(order_.begin());
+        runs_[old] = Run();
+      }
+      run.bytes.reset(new uint8_t[kRunBytes]);
+      order_.push_back(r);
+    }
+    const long got = fill(run.bytes.get(), static_cast<uint64_t>(r) * kRunBytes);
+    run.valid = got > 0 ? static_cast<size_t>(got) : 0;
+    return Find(off);
+  }
+  // Forgets what overlaps [off, off + len).
+  void Drop(uint64_t off, uint64_t len) {
+    if (len == 0 || runs_.empty()) return;
+    const size_t last = std::min(runs_.size() - 1, static_cast<size_t>((off + len - 1) / kRunBytes));
+    for (size_t r = static_cast<size_t>(off / kRunBytes); r <= last; ++r) runs_[r].valid = 0;
+  }
+  void Clear() {
+    runs_.clear();
+    order_.clear();
+  }
+
+ private:
+  struct Run {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t valid = 0;  // bytes read from the file's run start
+  };
+  std::vector<Run> runs_;      // by off / kRunBytes
+  std::vector<size_t> order_;  // runs holding memory, oldest first
 };
 
 inline uint64_t LoadBe64(const uint8_t* p) {

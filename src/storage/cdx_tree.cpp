@@ -439,7 +439,7 @@ Status CdxFile::Impl::End(Status result) {
     // until it is rebuilt.
     if (!shared() && update_changed) {
       // Marked on disk too, so that later processes refuse the bag as well.
-      (void)PwriteAll(fd, kUpdateMark, sizeof kUpdateMark, kUpdateMarkOffset);
+      (void)WriteAt(kUpdateMark, sizeof kUpdateMark, kUpdateMarkOffset);
       broken = Status::Error(result.kind(), result.message() + " (rebuild the index file " +
                                                 path + ")");
     }

@@ -15,11 +15,11 @@
 #include <ctime>
 #include <filesystem>
 #include <thread>
-#include <unordered_map>
 
 #include "storage/fault_point.h"
 #include "storage/file_io.h"
 #include "storage/file_lock.h"
+#include "storage/record_cache.h"
 #include "storage/sync_scope.h"
 
 namespace tolmo::storage {
@@ -38,8 +38,6 @@ int64_t CoarseMillis() {
 constexpr size_t kWriteBehindBytes = 4 * 1024 * 1024;
 // Records gathered per pass of VisitRecords.
 constexpr size_t kVisitBytes = 32 * 1024 * 1024;
-// Exclusive use: records read at random (seeks) are kept up to this size.
-constexpr size_t kRecordCacheBytes = 32 * 1024 * 1024;
 constexpr char kEof = 0x1A;
 
 bool IsVfp(uint8_t version) { return version == 0x30 || version == 0x31 || version == 0x32; }
@@ -101,62 +99,18 @@ struct DbfTable::Impl {
   }
   void DropReadAhead() { ra_count = 0; }
 
-  // Exclusive use: records read at random, kept since nobody else writes the
-  // file; our own writes patch them (PutRecord) or drop them (appends taken
-  // back, repairs, packs). A clock hand picks which one goes when full.
-  struct RecordCache {
-    std::unordered_map<uint32_t, uint32_t> slot_of;  // record → slot
-    std::string data;
-    std::vector<uint32_t> recno;  // per slot
-    std::vector<uint8_t> used;    // per slot: read since the hand passed
-    size_t hand = 0;
+  // Exclusive use: records read at random (seeks); our own writes patch them
+  // (PutRecord) or drop them (appends taken back, repairs, packs).
+  RecordCache cache;
 
-    const char* Find(uint32_t n, size_t rl) {
-      auto it = slot_of.find(n);
-      if (it == slot_of.end()) return nullptr;
-      used[it->second] = 1;
-      return data.data() + static_cast<size_t>(it->second) * rl;
+  // Forgets the kept records; the current record stays readable.
+  void ForgetKept() {
+    if (cache.Holds(cur)) {
+      rec.assign(cur, reclen());
+      cur = rec.data();
     }
-    void Put(uint32_t n, const char* bytes, size_t rl) {
-      if (const char* have = Find(n, rl)) {
-        std::memcpy(const_cast<char*>(have), bytes, rl);
-        return;
-      }
-      size_t slot;
-      if ((recno.size() + 1) * rl <= kRecordCacheBytes) {
-        if (data.empty()) data.reserve(kRecordCacheBytes / rl * rl);  // filled as read, never moved
-        slot = recno.size();
-        recno.push_back(n);
-        used.push_back(1);
-        data.append(bytes, rl);
-      } else {
-        if (recno.empty()) return;
-        while (used[hand]) {
-          used[hand] = 0;
-          hand = (hand + 1) % recno.size();
-        }
-        slot = hand;
-        hand = (hand + 1) % recno.size();
-        slot_of.erase(recno[slot]);
-        recno[slot] = n;
-        used[slot] = 1;
-        std::memcpy(data.data() + slot * rl, bytes, rl);
-      }
-      slot_of[n] = static_cast<uint32_t>(slot);
-    }
-    void Patch(uint32_t n, const char* bytes, size_t rl) {
-      auto it = slot_of.find(n);
-      if (it != slot_of.end()) std::memcpy(data.data() + static_cast<size_t>(it->second) * rl, bytes, rl);
-    }
-    void Erase(uint32_t n) {
-      auto it = slot_of.find(n);
-      if (it == slot_of.end()) return;
-      recno[it->second] = 0;  // free for the hand to take
-      used[it->second] = 0;
-      slot_of.erase(it);
-    }
-    void Clear() { *this = RecordCache(); }
-  } cache;
+    cache.Clear();
+  }
 
   // Exclusive use: appended records not yet in the file, from wb_first on.
   std::string wb;
@@ -278,8 +232,7 @@ struct DbfTable::Impl {
       ra_time = CoarseMillis();
       cur = ra.data();
     } else if (const char* kept = shared() ? nullptr : cache.Find(n, rl)) {
-      rec.assign(kept, rl);
-      cur = rec.data();
+      cur = kept;  // BeginEdit copies it into rec before any change
     } else {
       rec.resize(rl);
       cur = rec.data();
@@ -1316,7 +1269,7 @@ Status DbfTable::AdoptTail(uint32_t keep) {
   t.count = n;
   t.header.record_count = n;
   t.DropReadAhead();
-  t.cache.Clear();
+  t.ForgetKept();
   return GoTo(0);
 }
 
@@ -1375,7 +1328,7 @@ Status DbfTable::Pack() {
   t.count = kept;
   t.header.record_count = kept;
   t.ra_count = 0;
-  t.cache.Clear();
+  t.ForgetKept();
   t.locked.clear();
   return GoTo(0);
 }

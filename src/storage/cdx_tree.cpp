@@ -25,6 +25,10 @@ Status CdxFile::Impl::Descend(int tag, const uint8_t* key, uint32_t recno, std::
     s = LoadPage(tag, off, &p);
     if (!s.ok()) return s;
     size_t lo = 0, hi = p->n();
+    // The keys of a page span a few cache lines: asking for all of them at
+    // once lets their misses overlap instead of each probe waiting for one.
+    const uint8_t* keys = p->key(0);
+    for (size_t b = 0, end = hi * static_cast<size_t>(kl); b < end; b += 64) __builtin_prefetch(keys + b);
     while (lo < hi) {
       size_t mid = (lo + hi) / 2;
       if (CompareEntry(p->key(mid), p->rec(mid), key, recno, kl) < 0)

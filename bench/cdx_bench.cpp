@@ -111,6 +111,10 @@ void Die(const char* what, const Status& s) {
   std::abort();
 }
 
+void Must(const Status& s, const char* what) {
+  if (!s.ok()) Die(what, s);
+}
+
 fs::path Folder() {
   static fs::path dir = [] {
     std::string t = (fs::temp_directory_path() / "tolmo-cdx-bench-XXXXXX").string();
@@ -126,14 +130,14 @@ std::string BuildCdxPath() { return (Folder() / "ORDEN2.CDX").string(); }
 std::string DbPath() { return (Folder() / "apuntes.sqlite").string(); }
 
 void Assign(DbfTable& t, const Line& l) {
-  t.SetNumber(0, Decimal::FromInt(l.nasi));
-  t.SetNumber(1, Decimal::FromInt(l.apu));
-  t.SetDate(2, l.fecha);
-  t.SetNumber(3, Decimal::FromInt(l.codcta));
-  t.SetBytes(4, "Factura n. " + std::to_string(l.nasi));
-  t.SetNumber(5, Decimal::FromMillionths(l.debe_m));
-  t.SetNumber(6, Decimal::FromMillionths(l.haber_m));
-  t.SetNumber(8, Decimal::FromInt(1));
+  Must(t.SetNumber(0, Decimal::FromInt(l.nasi)), "NASI");
+  Must(t.SetNumber(1, Decimal::FromInt(l.apu)), "APU");
+  Must(t.SetDate(2, l.fecha), "FECHA");
+  Must(t.SetNumber(3, Decimal::FromInt(l.codcta)), "CODCTA");
+  Must(t.SetBytes(4, "Factura n. " + std::to_string(l.nasi)), "NOMAPU");
+  Must(t.SetNumber(5, Decimal::FromMillionths(l.debe_m)), "DEBE");
+  Must(t.SetNumber(6, Decimal::FromMillionths(l.haber_m)), "HABER");
+  Must(t.SetNumber(8, Decimal::FromInt(1)), "NEMP");
 }
 
 void Check(int rc, sqlite3* db) {
@@ -185,7 +189,7 @@ void MakeTables() {
     Status s = DbfTable::Open(DbfPath(), OpenMode::kExclusive, &t);
     if (!s.ok()) Die("open", s);
     for (const Line& l : Data()) {
-      t->Append();
+      Must(t->Append(), "append");
       Assign(*t, l);
     }
     if (!(s = t->Commit()).ok()) Die("commit", s);
@@ -288,7 +292,7 @@ void SeekCdx(benchmark::State& state, OpenMode mode, int order) {
   int64_t found = 0;
   for (auto _ : state) {
     for (const std::string& k : keys) {
-      c->Seek(k);
+      Must(c->Seek(k), "seek");
       found += c->found();
       benchmark::DoNotOptimize(c->table().record().data());
     }
@@ -392,7 +396,7 @@ void BM_Append_Cdx(benchmark::State& state) {
     if (s.ok()) s = c->AttachIndex(cdx);
     if (!s.ok()) Die("append open", s);
     for (const Line& l : NewLines()) {
-      c->Append();
+      Must(c->Append(), "append");
       Assign(c->table(), l);
     }
     if (!(s = c->Close()).ok()) Die("append close", s);

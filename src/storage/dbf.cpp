@@ -553,13 +553,33 @@ Status DbfTable::Open(const std::string& requested, OpenMode mode, std::unique_p
   if (!checked.ok()) return checked;
   if (!found) return OsError("Cannot open the table", requested, ENOENT);
   const std::string& path = *found;
-  // Non-blocking, in case the file turned into a FIFO since it was looked at.
-  int fd = ::open(path.c_str(), (mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return OsError("Cannot open the table", path, errno);
-  struct stat opened;
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+  // The file is locked once open; another copy may have put a rebuilt file
+  // in its place between the two (it holds the table while it rebuilds it and
+  // lets go after the rename), and then the lock is on a file nobody uses any
+  // more: it is opened again.
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    // Non-blocking, in case the file turned into a FIFO since it was looked at.
+    fd = ::open(path.c_str(), (mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return OsError("Cannot open the table", path, errno);
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      ::close(fd);
+      return CheckRegularFile(path, "table");
+    }
+    FaultPoint("dbf-opened");
+    if (::flock(fd, (mode == OpenMode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+      int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK)
+        return Status::Error(ErrorKind::kSharingViolation, "The table " + path + " is in use", err);
+      return OsError("Cannot lock", path, err);
+    }
+    struct stat now;
+    if (::stat(path.c_str(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino) break;
     ::close(fd);
-    return CheckRegularFile(path, "table");
+    if (attempt == 3)
+      return Status::Error(ErrorKind::kSharingViolation, "The table " + path + " is being replaced", EWOULDBLOCK);
   }
   auto impl = std::make_unique<Impl>();
   impl->fd = fd;
@@ -567,13 +587,6 @@ Status DbfTable::Open(const std::string& requested, OpenMode mode, std::unique_p
   impl->mode = mode;
   std::unique_ptr<DbfTable> table(new DbfTable(std::move(impl)));
   Impl& t = *table->impl_;
-
-  if (::flock(fd, (mode == OpenMode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    int err = errno;
-    if (err == EWOULDBLOCK)
-      return Status::Error(ErrorKind::kSharingViolation, "The table " + path + " is in use", err);
-    return OsError("Cannot lock", path, err);
-  }
 
   auto corrupt = [&](const std::string& why) {
     return Status::Error(ErrorKind::kCorrupt, "The table " + path + " is damaged: " + why);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "storage/cp1252.h"
+#include "storage/fault_point.h"
 #include "support/test_support.h"
 
 namespace tolmo::storage {
@@ -353,6 +355,38 @@ TEST(Dbf, RecordsKeptInExclusiveUseFollowEveryWrite) {
   ASSERT_TRUE(t->Commit().ok());
   EXPECT_TRUE(t->GoTo(12).ok());
   EXPECT_EQ(t->FieldBytes(0), "      ");
+}
+
+// Another copy rebuilds a table and renames the new file over it while this
+// one has the old file open but not yet locked: the open goes to the new file.
+std::string g_replacement, g_target;
+void ReplaceOnce(const char* point) {
+  if (std::string(point) != "dbf-opened" || g_replacement.empty()) return;
+  ASSERT_EQ(::rename(g_replacement.c_str(), g_target.c_str()), 0);
+  g_replacement.clear();
+}
+
+TEST(Dbf, OpeningDuringAReplacementReadsTheNewFile) {
+  TempFolder dir;
+  const std::string path = dir.file("R.DBF"), rebuilt = dir.file("R.NEW");
+  auto make = [&](const std::string& file, int records) {
+    ASSERT_TRUE(DbfTable::Create(file, kJournal, /*replace=*/true).ok());
+    auto t = OpenOk(file, OpenMode::kExclusive);
+    for (int i = 0; i < records; ++i) ASSERT_TRUE(t->Append().ok());
+    ASSERT_TRUE(t->Commit().ok());
+  };
+  make(path, 3);
+  uint32_t records = 3;
+  for (OpenMode mode : {OpenMode::kShared, OpenMode::kExclusive}) {
+    make(rebuilt, static_cast<int>(++records));
+    g_replacement = rebuilt;
+    g_target = path;
+    SetFaultPointHandler(ReplaceOnce);
+    auto t = OpenOk(path, mode);
+    SetFaultPointHandler(nullptr);
+    EXPECT_TRUE(g_replacement.empty());
+    EXPECT_EQ(t->RecordCount(), records);
+  }
 }
 
 // Records visited in a given order come out in that order, whole, however

@@ -25,14 +25,15 @@
 #include "support/test_support.h"
 #include "ui/closed_year.h"
 #include "ui/copy_controls.h"
+#include "support/values.h"
 
 namespace tolmo::app {
 namespace {
 
 using ui::MessageKind;
 
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-QString U(const char* s) { return QString::fromUtf8(s); }
+using tolmo::test::Q;
+using tolmo::test::U;
 
 class StartupFlowTest : public test::DialogsFixture {};
 

@@ -29,6 +29,7 @@
 #include "support/test_support.h"
 #include "ui/colors.h"
 #include "ui/winempsel1_window.h"
+#include "support/values.h"
 
 namespace tolmo::app {
 namespace {
@@ -36,8 +37,8 @@ namespace {
 using ui::MessageKind;
 using ui::TextMatch;
 
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-QString U(const char* s) { return QString::fromUtf8(s); }
+using tolmo::test::Q;
+using tolmo::test::U;
 
 class Ventana1Test : public test::DialogsFixture {
  protected:

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::core {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempFolder;
 
-QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
+using tolmo::test::Q;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

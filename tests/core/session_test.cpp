@@ -6,13 +6,14 @@
 #include <stdexcept>
 
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::core {
 namespace {
 
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+using tolmo::test::Q;
 
-CompanyYear Company(int number, const QString& name, int year, const QString& folder) {
+CompanyYear SelectedCompany(int number, const QString& name, int year, const QString& folder) {
   CompanyYear c;
   c.number = number;
   c.record = number;
@@ -33,7 +34,7 @@ TEST(SessionTest, StartsNeutralAndResetsToNeutral) {
   EXPECT_FALSE(s.HasCompany());
 
   s.SetProgramFolder(QStringLiteral("/datos/quelvora/"), QStringLiteral("/opt/q/quelvora.ini"));
-  s.SelectCompany(Company(3, "X", 2009, "TOLMO003"));
+  s.SelectCompany(SelectedCompany(3, "X", 2009, "TOLMO003"));
   s.Reset();
   EXPECT_EQ(s.RUTAPROGRAMA, " ");
   EXPECT_EQ(s.NUMEMP, 0);
@@ -86,7 +87,7 @@ TEST(SessionTest, SelectingACompanyFillsEveryCompanyField) {
 TEST(SessionTest, RegistryWithoutClosedFlagOrPrinterGivesOpenYearAndNoPrinter) {
   Session s;
   s.SetProgramFolder(QStringLiteral("/datos"), QString());
-  s.SelectCompany(Company(1, "EMPRESA EN PRUEBAS", 2010, "TOLMO001"));
+  s.SelectCompany(SelectedCompany(1, "EMPRESA EN PRUEBAS", 2010, "TOLMO001"));
   EXPECT_EQ(s.EJERCERRADO, 0);
   EXPECT_EQ(s.EMP_IMPRESORA, "");
   EXPECT_EQ(s.RUTAEMPRESA, "/datos/TOLMO001");  // not on disk: as the registry spells it
@@ -113,7 +114,7 @@ TEST(SessionTest, FiscalYearOfLegacyKrbInstallations) {
 
     Session s;
     s.SetProgramFolder(QString::fromUtf8(c.folder), QString());
-    s.SelectCompany(Company(1, "A", c.year, "TOLMO001"));
+    s.SelectCompany(SelectedCompany(1, "A", c.year, "TOLMO001"));
     EXPECT_EQ(s.DMA, c.first);
     EXPECT_EQ(s.DMA1, c.first);
     EXPECT_EQ(s.DMA2, c.last);

@@ -14,11 +14,12 @@
 #include "core/company_registry.h"
 #include "core/session.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::core {
 namespace {
 
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+using tolmo::test::Q;
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());

@@ -22,15 +22,16 @@
 #include "support/test_support.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/ui_test_app.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
 
 using ui::MessageKind;
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
-QString CliPath() { return QDir(TOLMO_TEST_HELPER_DIR).filePath("../tools/quelvora-cli"); }
+using tolmo::test::A;
+using tolmo::test::D;
+using tolmo::test::CliPath;
 
 class InvoiceImportTest : public ::testing::Test {
  protected:

@@ -11,13 +11,14 @@
 #include "invoicing/received_invoices.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
-QString CliPath() { return QDir(TOLMO_TEST_HELPER_DIR).filePath("../tools/quelvora-cli"); }
+using tolmo::test::A;
+using tolmo::test::D;
+using tolmo::test::CliPath;
 
 class ReceivedCliTest : public ::testing::Test {
  protected:

@@ -9,12 +9,13 @@
 #include "invoicing/received_invoices.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
+using tolmo::test::A;
+using tolmo::test::D;
 
 // A print object that keeps the texts it is given.
 class Recorder : public reports::TPRINTBASE {

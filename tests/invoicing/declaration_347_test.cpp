@@ -21,12 +21,13 @@
 #include "core/regeneration.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
+using tolmo::test::A;
+using tolmo::test::D;
 QString L1(const char* latin1) { return QString::fromLatin1(latin1); }
 
 // A registry chaining company-year 1 (2024) to 2 (2025), each folder with its

@@ -19,12 +19,13 @@
 #include "support/test_support.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/ui_test_app.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
+using tolmo::test::A;
+using tolmo::test::D;
 
 // One forecast row as the tables of cases write it.
 struct Due {

@@ -13,12 +13,13 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
+using tolmo::test::A;
+using tolmo::test::D;
 
 TEST(InvoiceListingPages, IssuedByDateCarriesItsSumsOverThePageBreak) {
   std::vector<InvoiceListingRow> rows;

@@ -8,11 +8,12 @@
 #include "invoicing/issued_invoices.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
+using tolmo::test::A;
 
 TEST(IssuedInvoiceCsvTest, LinesReadOrRefused) {
   const QByteArray file =

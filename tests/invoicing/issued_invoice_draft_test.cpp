@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "support/qt_print.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
+using tolmo::test::A;
+using tolmo::test::D;
 
 IssuedInvoice Invoice125() {
   IssuedInvoice f;

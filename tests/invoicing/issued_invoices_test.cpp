@@ -10,12 +10,13 @@
 #include "journal/posting.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
+using tolmo::test::A;
+using tolmo::test::D;
 
 // A program folder whose registry chains company-year 1 (2024) to 2 (2025),
 // each with its full set of invoice and journal tables; the session is on 1.

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "support/qt_print.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
+using tolmo::test::A;
+using tolmo::test::D;
 
-ReceivedInvoiceDraft Typed(int regime, const char* base1, const char* rate1) {
+ReceivedInvoiceDraft TypedRegime(int regime, const char* base1, const char* rate1) {
   ReceivedInvoiceDraft d;
   d.Clear(0, D(10, 3, 2024));
   d.SetAccount(40000015);
@@ -22,13 +23,13 @@ ReceivedInvoiceDraft Typed(int regime, const char* base1, const char* rate1) {
   return d;
 }
 
-struct Line {
+struct WantedLine {
   int64_t account;
   const char* debit;
   const char* credit;
 };
 
-void ExpectLines(const journal::Entry& e, const std::vector<Line>& want) {
+void ExpectLines(const journal::Entry& e, const std::vector<WantedLine>& want) {
   ASSERT_EQ(e.lines.size(), want.size());
   Amount debit, credit;
   for (size_t i = 0; i < want.size(); ++i) {
@@ -45,12 +46,12 @@ TEST(ReceivedInvoiceDraft, InvoiceEntryByRegime) {
   struct Case {
     const char* name;
     ReceivedInvoiceDraft draft;
-    std::vector<Line> lines;
+    std::vector<WantedLine> lines;
   };
-  ReceivedInvoiceDraft general = Typed(0, "1000", "21");
-  ReceivedInvoiceDraft intra = Typed(2, "1000", "21");
+  ReceivedInvoiceDraft general = TypedRegime(0, "1000", "21");
+  ReceivedInvoiceDraft intra = TypedRegime(2, "1000", "21");
   // Three bands, surcharge and withholding, regime 1.
-  ReceivedInvoiceDraft full = Typed(1, "100", "21");
+  ReceivedInvoiceDraft full = TypedRegime(1, "100", "21");
   full.LeaveBase(1, A("50"));
   full.LeaveRate(1, A("10"));
   full.LeaveBase(2, A("20"));
@@ -58,7 +59,7 @@ TEST(ReceivedInvoiceDraft, InvoiceEntryByRegime) {
   full.LeaveSurchargeRate(A("5.2"));
   full.LeaveWithholdingRate(A("15"));
   // A base of 0 in band 1 still gives its expense line.
-  ReceivedInvoiceDraft second_only = Typed(0, "0", "0");
+  ReceivedInvoiceDraft second_only = TypedRegime(0, "0", "0");
   second_only.LeaveBase(1, A("200"));
   second_only.LeaveRate(1, A("10"));
   const Case cases[] = {
@@ -95,7 +96,7 @@ TEST(ReceivedInvoiceDraft, InvoiceEntryByRegime) {
 }
 
 TEST(ReceivedInvoiceDraft, DuplicateSupplierInvoiceNumbers) {
-  ReceivedInvoiceDraft typed = Typed(0, "100", "21");
+  ReceivedInvoiceDraft typed = TypedRegime(0, "100", "21");
   typed.SetReference("F-1");
   struct Case {
     int64_t registration, account;
@@ -143,7 +144,7 @@ TEST(ReceivedInvoiceDraft, SaveChecksInOrder) {
 }
 
 TEST(ReceivedInvoiceDraft, DueDatesAndPaymentsMoveOnlyWhatTheyShould) {
-  ReceivedInvoiceDraft d = Typed(0, "1000", "21");  // total 1210
+  ReceivedInvoiceDraft d = TypedRegime(0, "1000", "21");  // total 1210
   EXPECT_EQ(d.invoice().pending, A("1210"));
   EXPECT_EQ(d.NewDueDateDefaults().amount, A("1210"));
   d.DueDateWritten({1, D(9, 4, 2024), A("605"), 57200001});
@@ -184,7 +185,7 @@ TEST(ReceivedInvoiceDraft, DueDatesAndPaymentsMoveOnlyWhatTheyShould) {
 }
 
 TEST(ReceivedInvoiceDraft, PaymentEntries) {
-  ReceivedInvoiceDraft d = Typed(0, "1000", "21");
+  ReceivedInvoiceDraft d = TypedRegime(0, "1000", "21");
   struct Case {
     const char* description;
     const char* text;

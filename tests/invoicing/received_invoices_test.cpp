@@ -13,12 +13,13 @@
 #include "journal/posting.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
+using tolmo::test::A;
+using tolmo::test::D;
 
 constexpr const char* kChildVariable = "TOLMO_RECEIVED_CHILD";
 constexpr int kInvoicesPerChild = 15;

@@ -20,12 +20,13 @@
 #include "core/clock.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/ui_test_app.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
+using tolmo::test::A;
+using tolmo::test::D;
 
 struct Issued {
   QDate date;

@@ -31,6 +31,7 @@
 #include "support/test_support.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/ui_test_app.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
@@ -38,8 +39,8 @@ namespace {
 using ui::MessageKind;
 using ui::TextMatch;
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
+using tolmo::test::A;
+using tolmo::test::D;
 
 // Runs `act` on the modal window as soon as it is up.
 void WhenModal(std::function<void(QWidget*)> act) {

@@ -34,6 +34,7 @@
 #include "ui/scripted_dialogs.h"
 #include "ui/table_browse.h"
 #include "ui/ui_test_app.h"
+#include "support/values.h"
 
 namespace tolmo::invoicing {
 namespace {
@@ -41,8 +42,8 @@ namespace {
 using ui::MessageKind;
 using ui::TextMatch;
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
+using tolmo::test::A;
+using tolmo::test::D;
 
 // Runs `act` on the first visible top-level window named `name` as soon as
 // it is up (modal windows run their own event loop).

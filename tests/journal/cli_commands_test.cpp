@@ -12,16 +12,14 @@
 #include "storage/dbf.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::journal {
 namespace {
 
-QString CliPath() { return QDir(TOLMO_TEST_HELPER_DIR).filePath("../tools/quelvora-cli"); }
+using tolmo::test::CliPath;
 
-struct CliRun {
-  int exit_code = -1;
-  QString out, err;
-};
+using tolmo::test::CliRun;
 
 CliRun Finish(QProcess& p) {
   EXPECT_TRUE(p.waitForFinished(120000));

@@ -17,18 +17,16 @@
 #include "storage/dbf.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::journal {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
+using tolmo::test::A;
 
-QString CliPath() { return QDir(TOLMO_TEST_HELPER_DIR).filePath("../tools/quelvora-cli"); }
+using tolmo::test::CliPath;
 
-struct CliRun {
-  int exit_code = -1;
-  QString out, err;
-};
+using tolmo::test::CliRun;
 
 class CliTest : public ::testing::Test {
  protected:

@@ -7,18 +7,16 @@
 
 #include "support/qt_print.h"
 #include "year_end_fixture.h"
+#include "support/values.h"
 
 namespace tolmo::journal {
 namespace {
 
-QString CliPath() { return QDir(TOLMO_TEST_HELPER_DIR).filePath("../tools/quelvora-cli"); }
+using tolmo::test::CliPath;
 
-struct CliRun {
-  int exit_code = -1;
-  QString out, err;
-};
+using tolmo::test::CliRun;
 
-class CliYearTest : public test::YearEndFixture {
+class CliYearTest : public year_end::YearEndFixture {
  protected:
   void SetUp() override {
     if (!QFile::exists(CliPath())) GTEST_SKIP() << "quelvora-cli has not been built";
@@ -75,8 +73,8 @@ TEST_F(CliYearTest, ClosesOpensAndCarriesTheBalances) {
   ASSERT_EQ(lines.size(), 2u);
   for (const auto& l : lines) EXPECT_EQ(l.nasi, 1);
   const auto saldo = Figures(next);
-  EXPECT_EQ(saldo.at(57000000), test::A("800"));
-  EXPECT_EQ(saldo.at(12900000), test::A("-800"));
+  EXPECT_EQ(saldo.at(57000000), tolmo::test::A("800"));
+  EXPECT_EQ(saldo.at(12900000), tolmo::test::A("-800"));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 namespace tolmo::journal {
 namespace {
 
-using test::A;
-using test::Line;
+using tolmo::test::A;
+using year_end::Line;
 
 // "R 60000000 0.00 500.00": entry (R regularisation, C closing), code, debit, credit.
 std::vector<std::string> Described(const std::vector<ClosingRow>& rows) {
@@ -81,7 +81,7 @@ TEST(ClosingRowsTest, TextsAndNames) {
   EXPECT_EQ(rows[4].name, "Asiento de Cierre DESCUADRE");
 }
 
-class ClosingEntryTest : public test::YearEndFixture {
+class ClosingEntryTest : public year_end::YearEndFixture {
  protected:
   void SetUp() override {
     YearEndFixture::SetUp();

@@ -22,16 +22,17 @@
 #include "storage/dbf.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::journal {
 namespace {
 
 constexpr int kEntriesPerChild = 30;
 constexpr const char* kChildVariable = "TOLMO_POSTING_CHILD";
-const int64_t kAccounts[] = {43000001, 43000002, 57200001, 70000001, 62900002};
+const int64_t kPostingAccounts[] = {43000001, 43000002, 57200001, 70000001, 62900002};
 constexpr int64_t kMissingAccount = 62900001;  // not in the chart: the first posting adds it
 
-QString CliPath() { return QDir(TOLMO_TEST_HELPER_DIR).filePath("../tools/quelvora-cli"); }
+using tolmo::test::CliPath;
 
 // The lines of entry `k` of writer `tag`: 2 to 4 lines that balance, texts
 // "<tag> e<k> l<n>" so that every stored line tells whose it is.
@@ -42,10 +43,10 @@ std::vector<JournalLine> MakeLines(std::mt19937& rng, const QString& tag, int k,
   for (int i = 1; i < n; ++i) {
     const int64_t cents = 1 + static_cast<int64_t>(rng() % 100000);
     total += cents;
-    const int64_t account = missing_account && i == 1 ? kMissingAccount : kAccounts[rng() % 5];
+    const int64_t account = missing_account && i == 1 ? kMissingAccount : kPostingAccounts[rng() % 5];
     lines.push_back({account, QString("%1 e%2 l%3").arg(tag).arg(k).arg(i), Amount::FromMillionths(cents * 10000), {}});
   }
-  lines.push_back({kAccounts[rng() % 5], QString("%1 e%2 l%3").arg(tag).arg(k).arg(n), {},
+  lines.push_back({kPostingAccounts[rng() % 5], QString("%1 e%2 l%3").arg(tag).arg(k).arg(n), {},
                    Amount::FromMillionths(total * 10000)});
   return lines;
 }
@@ -124,7 +125,7 @@ class ConcurrentPostingTest : public ::testing::Test {
     ASSERT_TRUE(e->Commit());
     core::Table* cuentas = ws.ABRIRDBF("CUENTAS", QString(), QString(), "shared", company);
     ASSERT_NE(cuentas, nullptr);
-    for (int64_t code : kAccounts) {
+    for (int64_t code : kPostingAccounts) {
       ASSERT_TRUE(cuentas->Append());
       EXPECT_TRUE(cuentas->SetNumber("CODCTA", code));
       EXPECT_TRUE(cuentas->SetText("NOMCTA", "Cuenta"));

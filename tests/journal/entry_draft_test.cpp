@@ -5,11 +5,12 @@
 #include <map>
 
 #include "support/qt_print.h"
+#include "support/values.h"
 
 namespace tolmo::journal {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
+using tolmo::test::A;
 
 // A chart of two accounts.
 std::optional<DraftAccount> Chart(int64_t code) {

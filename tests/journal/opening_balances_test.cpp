@@ -15,9 +15,9 @@
 namespace tolmo::journal {
 namespace {
 
-using test::A;
+using tolmo::test::A;
 
-class OpeningBalancesTest : public test::YearEndFixture {
+class OpeningBalancesTest : public year_end::YearEndFixture {
  protected:
   void SetUp() override {
     YearEndFixture::SetUp();
@@ -39,11 +39,11 @@ class OpeningBalancesTest : public test::YearEndFixture {
   }
 
   // Writes the closing entry by hand.
-  void Closing(std::vector<test::Line> lines) {
+  void Closing(std::vector<year_end::Line> lines) {
     Entry e;
     e.date = session.DMA2;
     e.company = session.NUMEMP;
-    for (const test::Line& l : lines) e.lines.push_back({l.account, kClosingText, A(l.debit), A(l.credit)});
+    for (const year_end::Line& l : lines) e.lines.push_back({l.account, kClosingText, A(l.debit), A(l.credit)});
     JournalTarget t;
     t.table = JournalTable::kCierre;
     t.balance = BalanceUpdate::kNone;

@@ -14,13 +14,14 @@
 #include "support/qt_print.h"
 #include "support/test_support.h"
 #include "ui/ui_test_app.h"
+#include "support/values.h"
 
 namespace tolmo::journal {
 namespace {
 
 using test::TempFolder;
 
-Amount A(const char* text) { return *Amount::Parse(text); }
+using tolmo::test::A;
 QDate D(int d, int m) { return QDate(2024, m, d); }
 
 class PeriodTotalsTest : public ::testing::Test {

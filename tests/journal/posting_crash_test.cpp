@@ -26,7 +26,7 @@
 namespace tolmo::journal {
 namespace {
 
-const int64_t kAccounts[] = {43000001, 57200001, 70000001};
+const int64_t kCrashAccounts[] = {43000001, 57200001, 70000001};
 constexpr int64_t kNewAccount = 62900009;  // not in the chart: the first posting adds it
 
 // The texts of the live lines of each entry, in table order.
@@ -36,10 +36,10 @@ std::vector<JournalLine> Lines(int entry, int version) {
   std::vector<JournalLine> lines;
   const auto text = [&](int n) { return QString("e%1 v%2 l%3").arg(entry).arg(version).arg(n); };
   const Amount a = Amount::FromInt(100 * entry + version);
-  lines.push_back({kAccounts[0], text(1), a, {}});
-  lines.push_back({entry == 1 ? kNewAccount : kAccounts[1], text(2), a, {}});
-  lines.push_back({kAccounts[2], text(3), {}, a});
-  lines.push_back({kAccounts[entry % 3], text(4), {}, a});
+  lines.push_back({kCrashAccounts[0], text(1), a, {}});
+  lines.push_back({entry == 1 ? kNewAccount : kCrashAccounts[1], text(2), a, {}});
+  lines.push_back({kCrashAccounts[2], text(3), {}, a});
+  lines.push_back({kCrashAccounts[entry % 3], text(4), {}, a});
   return lines;
 }
 
@@ -94,7 +94,7 @@ class PostingCrashTest : public ::testing::Test {
     for (const char* t : {"CUENTAS", "APUNTES", "CIERRE"}) ASSERT_TRUE(core::W_REGFICCONTA(t, c)) << t;
     core::Table* cuentas = ws.ABRIRDBF("CUENTAS", QString(), QString(), "shared", company);
     ASSERT_NE(cuentas, nullptr);
-    for (int64_t code : kAccounts) {
+    for (int64_t code : kCrashAccounts) {
       ASSERT_TRUE(cuentas->Append());
       EXPECT_TRUE(cuentas->SetNumber("CODCTA", code));
       EXPECT_TRUE(cuentas->SetText("NOMCTA", "Cuenta"));

@@ -9,13 +9,14 @@
 #include "storage/dbf.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::journal {
 namespace {
 
 using test::TempFolder;
 
-Amount A(const char* text) { return *Amount::Parse(text); }
+using tolmo::test::A;
 
 // A company folder with the chart and both journal tables, empty.
 class PostingTest : public ::testing::Test {

@@ -21,7 +21,7 @@
 namespace tolmo::journal {
 namespace {
 
-const int64_t kAccounts[] = {43000001, 57200001, 70000001, 62900001};
+const int64_t kWholeAccounts[] = {43000001, 57200001, 70000001, 62900001};
 
 class WholeEntriesTest : public ::testing::Test {
  protected:
@@ -36,7 +36,7 @@ class WholeEntriesTest : public ::testing::Test {
     for (const char* t : {"CUENTAS", "APUNTES", "CIERRE"}) ASSERT_TRUE(core::W_REGFICCONTA(t, c)) << t;
     core::Table* cuentas = ws.ABRIRDBF("CUENTAS", QString(), QString(), "shared", company);
     ASSERT_NE(cuentas, nullptr);
-    for (int64_t code : kAccounts) {
+    for (int64_t code : kWholeAccounts) {
       ASSERT_TRUE(cuentas->Append());
       EXPECT_TRUE(cuentas->SetNumber("CODCTA", code));
       EXPECT_TRUE(cuentas->SetText("NOMCTA", "Cuenta"));
@@ -53,7 +53,7 @@ class WholeEntriesTest : public ::testing::Test {
         (void)t->SetNumber(t->FieldIndex("NASI"), Amount::FromInt(2 + i / 2));
         (void)t->SetNumber(t->FieldIndex("APU"), Amount::FromInt(1 + i % 2));
         (void)t->SetDate(t->FieldIndex("FECHA"), {2024, 1, 2});
-        (void)t->SetNumber(t->FieldIndex("CODCTA"), Amount::FromInt(kAccounts[i % 4]));
+        (void)t->SetNumber(t->FieldIndex("CODCTA"), Amount::FromInt(kWholeAccounts[i % 4]));
         (void)t->SetNumber(t->FieldIndex(i % 2 ? "DEBE" : "HABER"), Amount::FromInt(1 + i / 2 % 7));
       }
       ASSERT_TRUE(t->Close().ok());
@@ -87,8 +87,8 @@ TEST_F(WholeEntriesTest, PeriodTotalsBesideFourPostingCopiesAlwaysBalance) {
         // debit > credit.
         std::vector<JournalLine> lines;
         for (int i = 0; i < kDebits; ++i)
-          lines.push_back({kAccounts[(k + i) % 4], QString("w%1 e%2").arg(w).arg(k), Amount::FromInt(1), {}});
-        lines.push_back({kAccounts[k % 4], QString("w%1 e%2").arg(w).arg(k), {}, Amount::FromInt(kDebits)});
+          lines.push_back({kWholeAccounts[(k + i) % 4], QString("w%1 e%2").arg(w).arg(k), Amount::FromInt(1), {}});
+        lines.push_back({kWholeAccounts[k % 4], QString("w%1 e%2").arg(w).arg(k), {}, Amount::FromInt(kDebits)});
         if (!PostNewEntry(ws, target, NumberingVariant::kDocument, Entry{QDate(2024, 5, 1), lines, 1, false}).ok())
           _exit(1);
       }

@@ -26,6 +26,7 @@
 #include "ui/scripted_dialogs.h"
 #include "ui/table_browse.h"
 #include "ui/ui_test_app.h"
+#include "support/values.h"
 
 namespace tolmo::journal {
 namespace {
@@ -34,7 +35,7 @@ using ui::MessageKind;
 using ui::TextMatch;
 using Col = WinAsiDat1::Column;
 
-Amount A(const char* text) { return *Amount::Parse(text); }
+using tolmo::test::A;
 
 // A program folder with company-year 1 (fiscal year 2024) and its tables,
 // selected in the session; today is 15-06-2024.

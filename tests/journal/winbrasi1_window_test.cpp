@@ -25,13 +25,14 @@
 #include "ui/scripted_dialogs.h"
 #include "ui/table_browse.h"
 #include "ui/ui_test_app.h"
+#include "support/values.h"
 
 namespace tolmo::journal {
 namespace {
 
 using ui::MessageKind;
 
-Amount A(const char* text) { return *Amount::Parse(text); }
+using tolmo::test::A;
 
 // A program folder "QUELVORA" with the registry and company-year 1
 // ("TOLMO001", 2024), and a company folder of the outside package beside it

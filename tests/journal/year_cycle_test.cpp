@@ -10,9 +10,9 @@
 namespace tolmo::journal {
 namespace {
 
-using test::A;
+using tolmo::test::A;
 
-class YearCycleTest : public test::YearEndFixture {
+class YearCycleTest : public year_end::YearEndFixture {
  protected:
   // Final balances (brought forward + debit - credit) of a trial balance,
   // accounts whose balance is 0 left out.

@@ -15,11 +15,12 @@
 #include "journal/period_totals.h"
 #include "journal/posting.h"
 #include "support/test_support.h"
+#include "support/values.h"
 #include "ui/ui_test_app.h"
 
-namespace tolmo::journal::test {
+namespace tolmo::journal::year_end {
 
-inline Amount A(const char* text) { return *Amount::Parse(text); }
+using tolmo::test::A;
 
 struct Line {
   int64_t account;
@@ -130,4 +131,4 @@ class YearEndFixture : public ::testing::Test {
   core::Workspace ws;
 };
 
-}  // namespace tolmo::journal::test
+}  // namespace tolmo::journal::year_end

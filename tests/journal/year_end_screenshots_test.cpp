@@ -9,7 +9,7 @@
 namespace tolmo::journal {
 namespace {
 
-class YearEndScreenshotsTest : public test::YearEndFixture {};
+class YearEndScreenshotsTest : public year_end::YearEndFixture {};
 
 TEST_F(YearEndScreenshotsTest, SavesTheThreeWindowsWithoutTouchingTheBooks) {
   Account(57000000, "Caja");

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "support/qt_print.h"
+#include "support/values.h"
 
 namespace tolmo::remittances {
 namespace {
 
-core::Amount A(const char* text) { return *core::Amount::Parse(text); }
+using tolmo::test::A;
 
 TEST(BankIds, TaxIdKeepsDigitsAndLettersInOrder) {
   EXPECT_EQ(IMPNIF(QStringLiteral("B-12.345.674")), QStringLiteral("B12345674"));

@@ -5,11 +5,12 @@
 #include <QProcess>
 
 #include "bank_file_fixture.h"
+#include "support/values.h"
 
 namespace tolmo::remittances::testing {
 namespace {
 
-QString CliPath() { return QDir(TOLMO_TEST_HELPER_DIR).filePath("../tools/quelvora-cli"); }
+using tolmo::test::CliPath;
 
 class CliBankFile : public BankFileFixture {
  protected:

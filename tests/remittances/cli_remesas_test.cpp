@@ -6,11 +6,12 @@
 #include <QProcess>
 
 #include "rempost_fixture.h"
+#include "support/values.h"
 
 namespace tolmo::remittances::testing {
 namespace {
 
-QString CliPath() { return QDir(TOLMO_TEST_HELPER_DIR).filePath("../tools/quelvora-cli"); }
+using tolmo::test::CliPath;
 
 class RemittanceCliTest : public RemPostFixture {
  protected:

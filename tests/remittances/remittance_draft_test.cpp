@@ -4,12 +4,13 @@
 
 #include "invoicing/invoice_terms.h"
 #include "ui/bank_accounts.h"
+#include "support/values.h"
 
 namespace tolmo::remittances {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-QDate D(int d, int m, int y) { return QDate(y, m, d); }
+using tolmo::test::A;
+using tolmo::test::D;
 
 // A right account in 24-form, and the same with its check digits spoilt.
 const QString kRight = QStringLiteral("2100-0418-45-0200051332");

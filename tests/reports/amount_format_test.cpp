@@ -8,11 +8,12 @@
 #include "reports_test_support.h"
 #include "ui/scripted_dialogs.h"
 #include "ui/ui_test_app.h"
+#include "support/values.h"
 
 namespace tolmo::reports {
 namespace {
 
-Decimal D(const char* text) { return *Decimal::Parse(text); }
+using tolmo::test::D;
 
 struct MilCase {
   const char* amount;

@@ -9,6 +9,7 @@
 #include "reports_test_support.h"
 #include "sheet_readers.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::reports {
 namespace {
@@ -18,7 +19,7 @@ using test::ReadFile;
 using test::ScopedPrintServices;
 using test::TestDialogs;
 
-QString Folder(const tolmo::test::TempFolder& t) { return QString::fromStdString(t.path().string()); }
+using tolmo::test::Folder;
 
 // The files the sample listing must produce, kept beside this test.
 QByteArray Expected(const QString& name) {

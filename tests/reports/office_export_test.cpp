@@ -9,6 +9,7 @@
 #include "reports_test_support.h"
 #include "sheet_readers.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::reports {
 namespace {
@@ -19,7 +20,7 @@ using test::FakePrintServices;
 using test::ScopedPrintServices;
 using test::TestDialogs;
 
-Decimal D(const char* text) { return *Decimal::Parse(text); }
+using tolmo::test::D;
 
 class OfficeExportTest : public ::testing::Test {
  protected:

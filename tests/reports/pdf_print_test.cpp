@@ -10,6 +10,7 @@
 #include "screenshots/sample_listing.h"
 #include "reports_test_support.h"
 #include "support/test_support.h"
+#include "support/values.h"
 
 namespace tolmo::reports {
 namespace {
@@ -24,7 +25,7 @@ using test::TestDialogs;
 
 constexpr double kPt = 2.83;  // the engine's millimetre-to-point factor
 
-QString Folder(const tolmo::test::TempFolder& t) { return QString::fromStdString(t.path().string()); }
+using tolmo::test::Folder;
 
 class PdfPrintTest : public ::testing::Test {
  protected:

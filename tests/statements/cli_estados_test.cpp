@@ -10,6 +10,7 @@
 #include "reports/sheet_readers.h"
 #include "statements_test_support.h"
 #include "support/qt_print.h"
+#include "support/values.h"
 
 namespace tolmo::statements {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using reports::test::At;
 using test::Books;
 
-QString CliPath() { return QDir(TOLMO_TEST_HELPER_DIR).filePath("../tools/quelvora-cli"); }
+using tolmo::test::CliPath;
 
 class CliStatementsTest : public ::testing::Test {
  protected:

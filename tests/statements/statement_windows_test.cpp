@@ -18,7 +18,7 @@ namespace {
 
 using test::Books;
 
-QStringList Texts(const reports::RecordedPage& page) {
+QStringList PageTexts(const reports::RecordedPage& page) {
   QStringList out;
   for (const reports::PageItem& item : page.items)
     if (const auto* t = std::get_if<reports::TextItem>(&item)) out << t->text.trimmed();
@@ -70,7 +70,7 @@ TEST_F(StatementWindowTest, BalanceSheetDialogPrintsThePeriod) {
   ASSERT_TRUE(w.Print());
   ASSERT_EQ(printing.previews.size(), 1u);
   EXPECT_FALSE(printing.previews[0].landscape);
-  const QStringList texts = Texts(printing.previews[0].pages.at(0));
+  const QStringList texts = PageTexts(printing.previews[0].pages.at(0));
   EXPECT_TRUE(texts.contains(QStringLiteral("Desde: 01-01-2024 Hasta: 30-06-2024")));
   EXPECT_EQ(texts.count(QStringLiteral("121,00")), 4);  // Clientes, DEUDORES, both totals
   EXPECT_TRUE(texts.contains(QStringLiteral("100,00")));  // GANANCIAS; August left out
@@ -84,7 +84,7 @@ TEST_F(StatementWindowTest, ProfitAndLossByDateOrForTheYear) {
   w.findChild<QDateEdit*>(QStringLiteral("D_Fec2"))->setDate(QDate(2024, 6, 30));
   Preview(w.panel());
   ASSERT_TRUE(w.Print());
-  QStringList texts = Texts(printing.previews.at(0).pages.at(0));
+  QStringList texts = PageTexts(printing.previews.at(0).pages.at(0));
   EXPECT_TRUE(texts.contains(QStringLiteral("70 Ventas")));
   EXPECT_FALSE(texts.contains(QStringLiteral("30,00")));
   // "Anual" ignores the dates and prints landscape.
@@ -92,7 +92,7 @@ TEST_F(StatementWindowTest, ProfitAndLossByDateOrForTheYear) {
   ASSERT_TRUE(w.Print());
   ASSERT_EQ(printing.previews.size(), 2u);
   EXPECT_TRUE(printing.previews[1].landscape);
-  texts = Texts(printing.previews[1].pages.at(0));
+  texts = PageTexts(printing.previews[1].pages.at(0));
   EXPECT_TRUE(texts.contains(QStringLiteral("30,00")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Agosto")));
   EXPECT_FALSE(texts.contains(QStringLiteral("Desde: 01-01-2024 Hasta: 30-06-2024")));

@@ -26,7 +26,7 @@ namespace {
 using test::TempFolder;
 
 // A child process running `body`; its exit status is body's result.
-pid_t Spawn(const std::function<int()>& body) {
+pid_t SpawnChild(const std::function<int()>& body) {
   pid_t pid = ::fork();
   if (pid == 0) {
     int rc = 99;
@@ -40,7 +40,7 @@ pid_t Spawn(const std::function<int()>& body) {
 }
 
 // Exit status, or 100 + the signal that ended the child.
-int Wait(pid_t pid) {
+int WaitChild(pid_t pid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
@@ -53,12 +53,12 @@ void KillAtPoint(const char* point) {
   if (g_kill_point && std::strcmp(point, g_kill_point) == 0 && --g_kill_after == 0) ::raise(SIGKILL);
 }
 
-const std::vector<FieldSpec> kJournal = {{"NASI", 'N', 6, 0}, {"CODCTA", 'N', 8, 0}, {"TXT", 'C', 30, 0}};
+const std::vector<FieldSpec> kIntegrityJournal = {{"NASI", 'N', 6, 0}, {"CODCTA", 'N', 8, 0}, {"TXT", 'C', 30, 0}};
 const std::vector<TagDefinition> kJournalTags = {{"ORDEN1", "NASI"}, {"ORDEN2", "STR(CODCTA,8)+STR(NASI,6)"}};
 
 // A journal-like table of `n` records with both tags.
 void MakeJournal(const std::string& dbf, int n) {
-  ASSERT_TRUE(DbfTable::Create(dbf, kJournal).ok());
+  ASSERT_TRUE(DbfTable::Create(dbf, kIntegrityJournal).ok());
   std::unique_ptr<Cursor> c;
   ASSERT_TRUE(Cursor::Open(dbf, OpenMode::kExclusive, &c).ok());
   DbfTable& t = c->table();
@@ -102,7 +102,7 @@ TEST(StorageIntegrity, AReaderInIndexOrderNeverSeesAKeyBeforeItsRecord) {
   MakeJournal(dbf, 10);
   int done[2];
   ASSERT_EQ(::pipe(done), 0);
-  pid_t writer = Spawn([&] {
+  pid_t writer = SpawnChild([&] {
     ::close(done[0]);
     std::unique_ptr<Cursor> c;
     if (!Cursor::Open(dbf, OpenMode::kShared, &c).ok()) return 10;
@@ -118,7 +118,7 @@ TEST(StorageIntegrity, AReaderInIndexOrderNeverSeesAKeyBeforeItsRecord) {
   });
   ::close(done[1]);
   ::fcntl(done[0], F_SETFL, O_NONBLOCK);
-  pid_t reader = Spawn([&] {
+  pid_t reader = SpawnChild([&] {
     std::unique_ptr<DbfTable> t;
     std::unique_ptr<CdxFile> bag;
     if (!DbfTable::Open(dbf, OpenMode::kReadOnly, &t).ok()) return 20;
@@ -138,8 +138,8 @@ TEST(StorageIntegrity, AReaderInIndexOrderNeverSeesAKeyBeforeItsRecord) {
     return blank == 0 ? 0 : 1;
   });
   ::close(done[0]);
-  EXPECT_EQ(Wait(writer), 0);
-  EXPECT_EQ(Wait(reader), 0);
+  EXPECT_EQ(WaitChild(writer), 0);
+  EXPECT_EQ(WaitChild(reader), 0);
   EXPECT_TRUE(IndexProblems(dbf).empty());
 }
 
@@ -156,7 +156,7 @@ TEST(StorageIntegrity, AKillDuringAReindexLeavesOneWholeBag) {
                  {"cdx-before-install", 1}, {"cdx-installed", 1}};
   for (const auto& k : kPoints) {
     SCOPED_TRACE(std::string(k.point) + " #" + std::to_string(k.nth));
-    pid_t child = Spawn([&] {
+    pid_t child = SpawnChild([&] {
       g_kill_point = k.point;
       g_kill_after = k.nth;
       SetFaultPointHandler(KillAtPoint);
@@ -165,7 +165,7 @@ TEST(StorageIntegrity, AKillDuringAReindexLeavesOneWholeBag) {
       if (!c->AttachIndex(dir.file("APUNTES.CDX")).ok()) return 11;
       return c->Reindex().ok() ? 0 : 12;
     });
-    ASSERT_EQ(Wait(child), 100 + SIGKILL);
+    ASSERT_EQ(WaitChild(child), 100 + SIGKILL);
     int tags = 0;
     std::vector<std::string> problems = IndexProblems(dbf, &tags);
     EXPECT_EQ(tags, 2);
@@ -190,7 +190,7 @@ TEST(StorageIntegrity, AKillInsideAnIndexUpdateMarksTheBagForEveryProcess) {
   TempFolder dir;
   const std::string dbf = dir.file("APUNTES.DBF");
   MakeJournal(dbf, 500);
-  pid_t child = Spawn([&] {
+  pid_t child = SpawnChild([&] {
     g_kill_point = "cdx-marked";
     g_kill_after = 1;
     SetFaultPointHandler(KillAtPoint);
@@ -201,7 +201,7 @@ TEST(StorageIntegrity, AKillInsideAnIndexUpdateMarksTheBagForEveryProcess) {
     (void)c->Commit();
     return 13;
   });
-  ASSERT_EQ(Wait(child), 100 + SIGKILL);
+  ASSERT_EQ(WaitChild(child), 100 + SIGKILL);
   std::unique_ptr<Cursor> c;
   ASSERT_TRUE(Cursor::Open(dbf, OpenMode::kShared, &c).ok());
   Status s = c->AttachIndex(dir.file("APUNTES.CDX"));
@@ -280,9 +280,9 @@ TEST(StorageIntegrity, AFullDiskDuringAnIndexUpdateLeavesTheBagAsItWas) {
   const off_t limit = MakeLongKeyTable(dbf, cdx);
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
-  pid_t child = Spawn([&] { return AppendUntilFull(dbf, cdx, OpenMode::kShared, limit, report[1]); });
+  pid_t child = SpawnChild([&] { return AppendUntilFull(dbf, cdx, OpenMode::kShared, limit, report[1]); });
   ::close(report[1]);
-  EXPECT_EQ(Wait(child), 0);
+  EXPECT_EQ(WaitChild(child), 0);
   const std::string message = ReadReport(report[0]);
   EXPECT_NE(message.find(cdx), std::string::npos) << message;
   struct stat st;
@@ -311,9 +311,9 @@ TEST(StorageIntegrity, AFullDiskInExclusiveUseMarksTheBagForRebuilding) {
   const off_t limit = MakeLongKeyTable(dbf, cdx);
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
-  pid_t child = Spawn([&] { return AppendUntilFull(dbf, cdx, OpenMode::kExclusive, limit, report[1]); });
+  pid_t child = SpawnChild([&] { return AppendUntilFull(dbf, cdx, OpenMode::kExclusive, limit, report[1]); });
   ::close(report[1]);
-  EXPECT_EQ(Wait(child), 0);
+  EXPECT_EQ(WaitChild(child), 0);
   const std::string message = ReadReport(report[0]);
   EXPECT_NE(message.find(cdx), std::string::npos) << message;
   std::unique_ptr<Cursor> c;

@@ -15,11 +15,12 @@
 #include "ui/icons.h"
 #include "ui/window_placing.h"
 #include "ui_test_app.h"
+#include "support/values.h"
 
 namespace tolmo::ui {
 namespace {
 
-QString L(const char* s) { return QString::fromUtf8(s); }
+using tolmo::test::U;
 
 TEST(Micolor, NamesIgnoringCaseAndWhiteForUnknown) {
   const struct {
@@ -31,29 +32,29 @@ TEST(Micolor, NamesIgnoringCaseAndWhiteForUnknown) {
       {"marronclaro", QColor(211, 141, 95)}, {"NEGRO", QColor(0, 0, 0)},
       {"XYZ", QColor(255, 255, 255)},        {"", QColor(255, 255, 255)},
   };
-  for (const auto& c : cases) EXPECT_EQ(MICOLOR(L(c.name)), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(MICOLOR(U(c.name)), c.expected) << c.name;
 }
 
 TEST(MicolorEnabled, ReadOnlyOnGreyEditableOnWhite) {
   test::UiApp();
   QWidget window;
-  window.setObjectName(L("WinCueDat"));
+  window.setObjectName(U("WinCueDat"));
   auto* box = new QLineEdit(&window);
-  box->setObjectName(L("T_NomCta"));
+  box->setObjectName(U("T_NomCta"));
   auto* button = new QPushButton(&window);
-  button->setObjectName(L("Bt_Guardar"));
+  button->setObjectName(U("Bt_Guardar"));
 
-  EXPECT_TRUE(MICOLOR_ENABLED(false, L("WinCueDat"), L("T_NomCta")));
+  EXPECT_TRUE(MICOLOR_ENABLED(false, U("WinCueDat"), U("T_NomCta")));
   EXPECT_TRUE(box->isReadOnly());
-  EXPECT_EQ(box->palette().color(QPalette::Base), MICOLOR(L("GRISCLARO")));
-  EXPECT_TRUE(MICOLOR_ENABLED(true, L("wincuedat"), L("t_nomcta")));
+  EXPECT_EQ(box->palette().color(QPalette::Base), MICOLOR(U("GRISCLARO")));
+  EXPECT_TRUE(MICOLOR_ENABLED(true, U("wincuedat"), U("t_nomcta")));
   EXPECT_FALSE(box->isReadOnly());
   EXPECT_EQ(box->palette().color(QPalette::Base), QColor(255, 255, 255));
 
   EXPECT_TRUE(MICOLOR_ENABLED(false, button));
   EXPECT_FALSE(button->isEnabled());
-  EXPECT_FALSE(MICOLOR_ENABLED(true, L("WinCueDat"), L("T_NoExiste")));
-  EXPECT_FALSE(MICOLOR_ENABLED(true, L("WinNoExiste"), L("T_NomCta")));
+  EXPECT_FALSE(MICOLOR_ENABLED(true, U("WinCueDat"), U("T_NoExiste")));
+  EXPECT_FALSE(MICOLOR_ENABLED(true, U("WinNoExiste"), U("T_NomCta")));
 }
 
 TEST(Colorsys, ElementsByNameOrIndexFollowThePalette) {
@@ -64,12 +65,12 @@ TEST(Colorsys, ElementsByNameOrIndexFollowThePalette) {
   p.setColor(QPalette::Highlight, QColor(1, 2, 3));
   app.setPalette(p);
   for (const char* name : {"BTNFACE", "COLOR_BTNFACE", "color_3dface", "15", "COLOR_15"}) {
-    EXPECT_EQ(COLORSYS(L(name)), QColor(12, 34, 56)) << name;
+    EXPECT_EQ(COLORSYS(U(name)), QColor(12, 34, 56)) << name;
   }
   EXPECT_EQ(COLORSYS(15), QColor(12, 34, 56));
-  EXPECT_EQ(COLORSYS(L("HIGHLIGHT")), QColor(1, 2, 3));
+  EXPECT_EQ(COLORSYS(U("HIGHLIGHT")), QColor(1, 2, 3));
   EXPECT_EQ(COLORSYS(13), QColor(1, 2, 3));
-  EXPECT_EQ(COLORSYS(L("NADA")), QColor(0, 0, 0));
+  EXPECT_EQ(COLORSYS(U("NADA")), QColor(0, 0, 0));
   EXPECT_EQ(COLORSYS(25), QColor(0, 0, 0));
   app.setPalette(saved);
 }
@@ -83,11 +84,11 @@ class IcobusTest : public ::testing::Test {
  protected:
   IcobusTest() {
     base_ = QString::fromStdString(temp_.path().string());
-    program_ = base_ + L("/inst/TolmoWin/apps/quelvora");
-    beside_ = base_ + L("/inst/TolmoWin/apps/Ico");
-    family_ = base_ + L("/inst/TolmoWin/ico");
-    root_ = base_ + L("/root");
-    for (const QString& d : {program_, beside_, family_, root_ + L("/TolmoWin/Ico")}) {
+    program_ = base_ + U("/inst/TolmoWin/apps/quelvora");
+    beside_ = base_ + U("/inst/TolmoWin/apps/Ico");
+    family_ = base_ + U("/inst/TolmoWin/ico");
+    root_ = base_ + U("/root");
+    for (const QString& d : {program_, beside_, family_, root_ + U("/TolmoWin/Ico")}) {
       QDir().mkpath(d);
     }
   }
@@ -95,30 +96,30 @@ class IcobusTest : public ::testing::Test {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
-  QString Find(const char* name) { return ICOBUS(L(name), program_, root_); }
+  QString Find(const char* name) { return ICOBUS(U(name), program_, root_); }
 
   test::TempFolder temp_;
   QString base_, program_, beside_, family_, root_;
 };
 
 TEST_F(IcobusTest, ExtensionOrderFirstThenFolderOrder) {
-  EXPECT_EQ(Find("imprimir"), L("Zimprimir"));
-  Touch(root_ + L("/TolmoWin/Ico/imprimir.gif"));
-  EXPECT_EQ(Find("imprimir"), root_ + L("/TolmoWin/Ico/imprimir.gif"));
-  Touch(family_ + L("/IMPRIMIR.JPG"));  // case of the file name does not matter
-  EXPECT_EQ(Find("imprimir"), family_ + L("/IMPRIMIR.JPG"));
-  Touch(beside_ + L("/imprimir.jpg"));
-  EXPECT_EQ(Find("imprimir"), beside_ + L("/imprimir.jpg"));
-  Touch(root_ + L("/TolmoWin/Ico/imprimir.bmp"));  // .bmp comes before .jpg
-  EXPECT_EQ(Find("imprimir"), root_ + L("/TolmoWin/Ico/imprimir.bmp"));
-  Touch(family_ + L("/imprimir.ico"));
-  EXPECT_EQ(Find("imprimir"), family_ + L("/imprimir.ico"));
+  EXPECT_EQ(Find("imprimir"), U("Zimprimir"));
+  Touch(root_ + U("/TolmoWin/Ico/imprimir.gif"));
+  EXPECT_EQ(Find("imprimir"), root_ + U("/TolmoWin/Ico/imprimir.gif"));
+  Touch(family_ + U("/IMPRIMIR.JPG"));  // case of the file name does not matter
+  EXPECT_EQ(Find("imprimir"), family_ + U("/IMPRIMIR.JPG"));
+  Touch(beside_ + U("/imprimir.jpg"));
+  EXPECT_EQ(Find("imprimir"), beside_ + U("/imprimir.jpg"));
+  Touch(root_ + U("/TolmoWin/Ico/imprimir.bmp"));  // .bmp comes before .jpg
+  EXPECT_EQ(Find("imprimir"), root_ + U("/TolmoWin/Ico/imprimir.bmp"));
+  Touch(family_ + U("/imprimir.ico"));
+  EXPECT_EQ(Find("imprimir"), family_ + U("/imprimir.ico"));
 
   // Without "TolmoWin" in the program folder's path only the other two count.
-  const QString elsewhere = base_ + L("/otra/quelvora");
+  const QString elsewhere = base_ + U("/otra/quelvora");
   QDir().mkpath(elsewhere);
-  EXPECT_EQ(ICOBUS(L("imprimir"), elsewhere, root_), root_ + L("/TolmoWin/Ico/imprimir.bmp"));
-  EXPECT_EQ(ICOBUS(L("portapapeles"), elsewhere, root_), L("Zportapapeles"));
+  EXPECT_EQ(ICOBUS(U("imprimir"), elsewhere, root_), root_ + U("/TolmoWin/Ico/imprimir.bmp"));
+  EXPECT_EQ(ICOBUS(U("portapapeles"), elsewhere, root_), U("Zportapapeles"));
 }
 
 TEST_F(IcobusTest, ButtonIconsFromFilesOrBuiltIn) {
@@ -129,16 +130,16 @@ TEST_F(IcobusTest, ButtonIconsFromFilesOrBuiltIn) {
     EXPECT_FALSE(icon.pixmap(32, 32).toImage().isNull()) << name.toStdString();
   }
   EXPECT_EQ(BuiltInIconNames().size(), 21);
-  EXPECT_FALSE(ButtonIcon(L("imprimir"), program_, root_).isNull());
-  EXPECT_FALSE(BuiltInIcon(L("Zimprimir")).isNull());
+  EXPECT_FALSE(ButtonIcon(U("imprimir"), program_, root_).isNull());
+  EXPECT_FALSE(BuiltInIcon(U("Zimprimir")).isNull());
   // No built-in icon and no file: a button without icon.
-  EXPECT_TRUE(ButtonIcon(L("portapapeles"), program_, root_).isNull());
-  EXPECT_TRUE(ButtonIcon(L("Quelvora"), program_, root_).isNull());
+  EXPECT_TRUE(ButtonIcon(U("portapapeles"), program_, root_).isNull());
+  EXPECT_TRUE(ButtonIcon(U("Quelvora"), program_, root_).isNull());
 
   QImage image(16, 16, QImage::Format_RGB32);
   image.fill(Qt::red);
-  ASSERT_TRUE(image.save(beside_ + L("/portapapeles.bmp"), "BMP"));
-  EXPECT_FALSE(ButtonIcon(L("portapapeles"), program_, root_).isNull());
+  ASSERT_TRUE(image.save(beside_ + U("/portapapeles.bmp"), "BMP"));
+  EXPECT_FALSE(ButtonIcon(U("portapapeles"), program_, root_).isNull());
 }
 
 TEST(Ventanacentrar, Modes) {
@@ -159,27 +160,27 @@ TEST(Ventanacentrar, Modes) {
       {QRect(10, 20, 400, 400), "OTRO", QPoint(10, 20)},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PlacedPosition(c.window, reference, L(c.mode)), c.expected) << c.mode;
+    EXPECT_EQ(PlacedPosition(c.window, reference, U(c.mode)), c.expected) << c.mode;
   }
 }
 
 TEST(Ventanacentrar, WindowsByNameAndTheDesktop) {
   test::UiApp();
   QWidget main;
-  main.setObjectName(L("Ventana1"));
+  main.setObjectName(U("Ventana1"));
   main.setGeometry(100, 50, 900, 600);
   QWidget window;
-  window.setObjectName(L("W_Prueba"));
+  window.setObjectName(U("W_Prueba"));
   window.resize(400, 400);
-  VENTANACENTRAR(L("W_Prueba"));
+  VENTANACENTRAR(U("W_Prueba"));
   EXPECT_EQ(window.pos(), QPoint(350, 150));
 
   // No such reference window: the whole desktop at (0, 0).
   const QSize desktop = QGuiApplication::primaryScreen()->virtualGeometry().size();
-  VENTANACENTRAR(L("W_Prueba"), L("W_NoExiste"));
+  VENTANACENTRAR(U("W_Prueba"), U("W_NoExiste"));
   EXPECT_EQ(window.pos(),
             QPoint((desktop.width() - 400) / 2, (desktop.height() - 400) / 2));
-  VENTANACENTRAR(L("W_NoExiste"));  // nothing to move
+  VENTANACENTRAR(U("W_NoExiste"));  // nothing to move
   VENTANACENTRAR(nullptr, &main);
 }
 

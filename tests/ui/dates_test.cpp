@@ -5,11 +5,12 @@
 #include "qstring_printer.h"
 
 #include "core/clock.h"
+#include "support/values.h"
 
 namespace tolmo::ui {
 namespace {
 
-QString L(const char* s) { return QString::fromLatin1(s); }
+using tolmo::test::U;
 
 TEST(Dia, EveryFormat) {
   const QDate friday(2024, 1, 5);
@@ -37,39 +38,39 @@ TEST(Dia, EveryFormat) {
       {-3, "   "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DIA(friday, c.format), L(c.expected)) << "format " << c.format;
+    EXPECT_EQ(DIA(friday, c.format), U(c.expected)) << "format " << c.format;
   }
-  EXPECT_EQ(DIA(friday), L("05-01-2024"));
+  EXPECT_EQ(DIA(friday), U("05-01-2024"));
   // The longest texts fill their width exactly.
-  EXPECT_EQ(DIA(QDate(2026, 9, 30), 35), L("miercoles, 30 de septiembre de 2026"));
-  EXPECT_EQ(DIA(QDate(2026, 9, 30), 18), L("30-septiembre-2026"));
+  EXPECT_EQ(DIA(QDate(2026, 9, 30), 35), U("miercoles, 30 de septiembre de 2026"));
+  EXPECT_EQ(DIA(QDate(2026, 9, 30), 18), U("30-septiembre-2026"));
   // A year below 1000 keeps four digits; two-digit forms keep the last two.
-  EXPECT_EQ(DIA(QDate(905, 3, 2), 10), L("02-03-0905"));
-  EXPECT_EQ(DIA(QDate(2000, 3, 2), 8), L("02-03-00"));
+  EXPECT_EQ(DIA(QDate(905, 3, 2), 10), U("02-03-0905"));
+  EXPECT_EQ(DIA(QDate(2000, 3, 2), 8), U("02-03-00"));
 }
 
 TEST(Dia, EmptyDateGivesBlanksOfTheFormatWidth) {
-  EXPECT_EQ(DIA(QDate(), -6), L("      "));
+  EXPECT_EQ(DIA(QDate(), -6), U("      "));
   EXPECT_EQ(DIA(QDate(), 10), QString(10, ' '));
   EXPECT_EQ(DIA(QDate(), 35), QString(35, ' '));
   EXPECT_EQ(DIA(QDate(), -1008).size(), 1008);
 }
 
 TEST(MonthAndWeekdayNames, NumbersDatesAndOutOfRange) {
-  EXPECT_EQ(MESNOM(1), L("enero     "));
-  EXPECT_EQ(MESNOM(9, 4), L("sept"));
+  EXPECT_EQ(MESNOM(1), U("enero     "));
+  EXPECT_EQ(MESNOM(9, 4), U("sept"));
   EXPECT_EQ(MESNOM(QDate(2024, 12, 1), 0), QString());
-  EXPECT_EQ(MESNOM(QDate(2024, 12, 1), 12), L("diciembre   "));
+  EXPECT_EQ(MESNOM(QDate(2024, 12, 1), 12), U("diciembre   "));
   EXPECT_EQ(MESNOM(13), QString(10, ' '));
-  EXPECT_EQ(MESNOM(0, 3), L("   "));
+  EXPECT_EQ(MESNOM(0, 3), U("   "));
   EXPECT_EQ(MESNOM(QDate()), QString(10, ' '));
 
-  EXPECT_EQ(DIANOM(1), L("domingo  "));
-  EXPECT_EQ(DIANOM(4, 3), L("mie"));
-  EXPECT_EQ(DIANOM(7), L("sabado   "));
+  EXPECT_EQ(DIANOM(1), U("domingo  "));
+  EXPECT_EQ(DIANOM(4, 3), U("mie"));
+  EXPECT_EQ(DIANOM(7), U("sabado   "));
   EXPECT_EQ(DIANOM(8), QString(9, ' '));
-  EXPECT_EQ(DIANOM(QDate(2024, 1, 5)), L("viernes  "));
-  EXPECT_EQ(DIANOM(QDate(), 4), L("    "));
+  EXPECT_EQ(DIANOM(QDate(2024, 1, 5)), U("viernes  "));
+  EXPECT_EQ(DIANOM(QDate(), 4), U("    "));
 
   // Run-time numbering (Sunday 1) to the program's (Monday 1).
   const int program_of[] = {0, 7, 1, 2, 3, 4, 5, 6, 0};
@@ -77,9 +78,9 @@ TEST(MonthAndWeekdayNames, NumbersDatesAndOutOfRange) {
   EXPECT_EQ(DIANUM(QDate(2024, 1, 7)), 7);  // a Sunday
   EXPECT_EQ(DIASEM(QDate(2024, 1, 5)), 5);
   EXPECT_EQ(DIASEM(QDate()), 0);
-  EXPECT_EQ(DIANUMNOM(1), L("lunes"));
-  EXPECT_EQ(DIANUMNOM(3), L("miercoles"));
-  EXPECT_EQ(DIANUMNOM(7), L("domingo"));
+  EXPECT_EQ(DIANUMNOM(1), U("lunes"));
+  EXPECT_EQ(DIANUMNOM(3), U("miercoles"));
+  EXPECT_EQ(DIANUMNOM(7), U("domingo"));
   EXPECT_EQ(DIANUMNOM(0), QString());
   EXPECT_EQ(DIANUMNOM(8), QString());
 }
@@ -90,21 +91,21 @@ TEST(Mes, ModesAndWrapping) {
     const char* expected;
   } cases[] = {{1, "Enero"}, {12, "Diciembre"}, {14, "Febrero"}, {24, "Diciembre"},
                {25, "Enero"}, {0, "ERROR"},     {-3, "ERROR"}};
-  for (const auto& c : cases) EXPECT_EQ(MES(c.month), L(c.expected)) << c.month;
-  EXPECT_EQ(MES(5, 3), L("Mayo      "));
-  EXPECT_EQ(MES(0, 3), L("ERROR     "));
-  EXPECT_EQ(MES(QDate(2024, 9, 1)), L("Septiembre"));
+  for (const auto& c : cases) EXPECT_EQ(MES(c.month), U(c.expected)) << c.month;
+  EXPECT_EQ(MES(5, 3), U("Mayo      "));
+  EXPECT_EQ(MES(0, 3), U("ERROR     "));
+  EXPECT_EQ(MES(QDate(2024, 9, 1)), U("Septiembre"));
 
   const QStringList full = MonthNameList(1);
   ASSERT_EQ(full.size(), 12);
-  EXPECT_EQ(full[0], L("Enero"));
-  EXPECT_EQ(full[8], L("Septiembre"));
+  EXPECT_EQ(full[0], U("Enero"));
+  EXPECT_EQ(full[8], U("Septiembre"));
   const QStringList shorter = MonthNameList(2);
-  EXPECT_EQ(shorter[7], L("Agosto"));
-  EXPECT_EQ(shorter[8], L("Sept."));
-  EXPECT_EQ(shorter[9], L("Octubre"));
-  EXPECT_EQ(shorter[10], L("Novbre."));
-  EXPECT_EQ(shorter[11], L("Dicbre."));
+  EXPECT_EQ(shorter[7], U("Agosto"));
+  EXPECT_EQ(shorter[8], U("Sept."));
+  EXPECT_EQ(shorter[9], U("Octubre"));
+  EXPECT_EQ(shorter[10], U("Novbre."));
+  EXPECT_EQ(shorter[11], U("Dicbre."));
 }
 
 TEST(MonthArithmetic, FirstLastAndMonthsLater) {
@@ -132,21 +133,21 @@ TEST(MonthArithmetic, FirstLastAndMonthsLater) {
 
 TEST(DateTexts, DiacambiarftoAndDiacar) {
   for (const char* text : {"20100315", "2010-03-15", "2010/03/15", "2010.03.15"}) {
-    EXPECT_EQ(DIACAMBIARFTO(L(text)), L("15-03-2010")) << text;
+    EXPECT_EQ(DIACAMBIARFTO(U(text)), U("15-03-2010")) << text;
   }
 
   core::ScopedToday today(QDate(2024, 6, 1));
-  EXPECT_EQ(DIACAR(L("15/mar/2010")), QDate(2010, 3, 15));
-  EXPECT_EQ(DIACAR(L("15/mar/2010"), L("DTOS")), L("20100315"));
-  EXPECT_EQ(DIACAR(L("15/mar/2010"), L("CAR")), L("15-03-2010"));
-  EXPECT_EQ(DIACAR(L("15/mar/2010"), L("otro")), L("15-03-2010"));
-  EXPECT_EQ(DIACAR(L("5-Sept-2010"), L("dtos")), L("20100905"));
-  EXPECT_EQ(DIACAR(L("1-DICIEMBRE-75")), QDate(1975, 12, 1));  // 2-digit year window
-  EXPECT_EQ(DIACAR(L("1-ene-73")), QDate(2073, 1, 1));
-  EXPECT_EQ(DIACAR(L("31-feb-2010")), QDate());  // no such day
-  EXPECT_EQ(DIACAR(L("15-xyz-2010")), QDate());  // no month: "00"
-  EXPECT_EQ(DIACAR(L("15-xyz-2010"), L("CAR")), L("15-00-2010"));
-  EXPECT_EQ(DIACAR(L("15-xyz-2010"), L("DTOS")), QString(8, ' '));
+  EXPECT_EQ(DIACAR(U("15/mar/2010")), QDate(2010, 3, 15));
+  EXPECT_EQ(DIACAR(U("15/mar/2010"), U("DTOS")), U("20100315"));
+  EXPECT_EQ(DIACAR(U("15/mar/2010"), U("CAR")), U("15-03-2010"));
+  EXPECT_EQ(DIACAR(U("15/mar/2010"), U("otro")), U("15-03-2010"));
+  EXPECT_EQ(DIACAR(U("5-Sept-2010"), U("dtos")), U("20100905"));
+  EXPECT_EQ(DIACAR(U("1-DICIEMBRE-75")), QDate(1975, 12, 1));  // 2-digit year window
+  EXPECT_EQ(DIACAR(U("1-ene-73")), QDate(2073, 1, 1));
+  EXPECT_EQ(DIACAR(U("31-feb-2010")), QDate());  // no such day
+  EXPECT_EQ(DIACAR(U("15-xyz-2010")), QDate());  // no month: "00"
+  EXPECT_EQ(DIACAR(U("15-xyz-2010"), U("CAR")), U("15-00-2010"));
+  EXPECT_EQ(DIACAR(U("15-xyz-2010"), U("DTOS")), QString(8, ' '));
   EXPECT_EQ(DIACAR(QString()), QDate());
 }
 

@@ -13,13 +13,14 @@
 #include "ui/small_lookups.h"
 #include "ui/tax_ids.h"
 #include "ui_test_app.h"
+#include "support/values.h"
 
 namespace tolmo::ui {
 namespace {
 
 using storage::Decimal;
 
-QString L(const char* s) { return QString::fromUtf8(s); }
+using tolmo::test::U;
 
 // Fails the running test on any dialog it did not script.
 class ScriptedTest : public ::testing::Test {
@@ -46,19 +47,19 @@ TEST_F(DniLet, CompletesAndCleansWithoutAsking) {
       {"b-1234567-0", "B12345670"},  // company ids are never changed
       {"x1234567", "X1234567"},
   };
-  for (const auto& c : cases) EXPECT_EQ(DNI_LET(L(c.id)), L(c.expected)) << c.id;
-  EXPECT_EQ(DNI_LET(L(" 12.345.678-z "), 1), L("12345678Z     "));
-  EXPECT_EQ(DNI_LET(L("a-1"), 1), L("A1 "));
+  for (const auto& c : cases) EXPECT_EQ(DNI_LET(U(c.id)), U(c.expected)) << c.id;
+  EXPECT_EQ(DNI_LET(U(" 12.345.678-z "), 1), U("12345678Z     "));
+  EXPECT_EQ(DNI_LET(U("a-1"), 1), U("A1 "));
 }
 
 TEST_F(DniLet, WrongLetterAsksBeforeCorrecting) {
-  const QString question = L(
+  const QString question = U(
       "D.N.I. Nacional erroneo\n12.345.678-a DNI erroneo \n12345678Z DNI correcto\n\n"
       "¿Desea modificar en DNI?");
   dialogs_.ExpectQuestion(question, true).Title("error");
-  EXPECT_EQ(DNI_LET(L("12.345.678-a ")), L("12345678Z"));
+  EXPECT_EQ(DNI_LET(U("12.345.678-a ")), U("12345678Z"));
   dialogs_.ExpectQuestion(question, false).Title("error");
-  EXPECT_EQ(DNI_LET(L("12.345.678-a")), L("12345678A"));
+  EXPECT_EQ(DNI_LET(U("12.345.678-a")), U("12345678A"));
 }
 
 TEST(TaxIdIsWrong, PersonalForeignAndCompanyIds) {
@@ -88,13 +89,13 @@ TEST(TaxIdIsWrong, PersonalForeignAndCompanyIds) {
       {"C1234567E", true},
       {"B123", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(TaxIdIsWrong(L(c.id)), c.wrong) << c.id;
+  for (const auto& c : cases) EXPECT_EQ(TaxIdIsWrong(U(c.id)), c.wrong) << c.id;
 }
 
 TEST(CajaUni, PackSizeAtPosition29) {
   // "1", "2" and the mark at positions 27-29.
-  const QString per_box = QString(26, 'A') + L("12x resto");
-  const QString boxes = QString(26, 'A') + L("12/");
+  const QString per_box = QString(26, 'A') + U("12x resto");
+  const QString boxes = QString(26, 'A') + U("12/");
   const struct {
     QString description;
     int quantity;
@@ -109,14 +110,14 @@ TEST(CajaUni, PackSizeAtPosition29) {
       {boxes, 36, 2, Decimal::FromInt(12)},
       {boxes, 36, 3, Decimal::FromInt(2)},
       // No digits before the mark: no pack size, and no division by 0.
-      {QString(28, 'A') + L("x"), 36, 1, Decimal()},
-      {QString(28, 'A') + L("x"), 36, 2, Decimal()},
+      {QString(28, 'A') + U("x"), 36, 1, Decimal()},
+      {QString(28, 'A') + U("x"), 36, 2, Decimal()},
       // The last "x" elsewhere and no "/": nothing.
-      {per_box + L(" xx"), 36, 1, Decimal()},
+      {per_box + U(" xx"), 36, 1, Decimal()},
       // Mark elsewhere or a short description.
-      {QString(25, 'A') + L("12x"), 36, 1, Decimal()},
-      {L("CAJA 12x"), 36, 2, Decimal()},
-      {L("CAJA 12x"), 36, 3, Decimal::FromInt(1)},
+      {QString(25, 'A') + U("12x"), 36, 1, Decimal()},
+      {U("CAJA 12x"), 36, 2, Decimal()},
+      {U("CAJA 12x"), 36, 3, Decimal::FromInt(1)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CAJA_UNI(c.description, Decimal::FromInt(c.quantity), c.mode), c.expected)
@@ -137,8 +138,8 @@ TEST_F(LimCam, ChoiceGivesTheCharacterCodeAndCancelGivesHash) {
 
   const DialogCall& call = dialogs_.calls().back();
   EXPECT_EQ(call.items.size(), 6);
-  EXPECT_EQ(call.items.first(), L(" #  ALMUADILLA  # "));
-  EXPECT_EQ(call.items.last(), L("    TABULACION    "));
+  EXPECT_EQ(call.items.first(), U(" #  ALMUADILLA  # "));
+  EXPECT_EQ(call.items.last(), U("    TABULACION    "));
   EXPECT_EQ(call.initial_index, 0);
 }
 
@@ -152,7 +153,7 @@ class FakePostalTable : public PostalCodeTable {
     return *it;
   }
   bool Append(const QString& code, const QString& name) override {
-    appended << code + L("=") + name;
+    appended << code + U("=") + name;
     if (refuse_appends) return false;
     rows.insert(code, name);
     return true;
@@ -164,14 +165,14 @@ class FakePostalTable : public PostalCodeTable {
 
 TEST(PostalCodes, TownsFromTableBuiltInOrNothing) {
   FakePostalTable table;
-  EXPECT_EQ(CP_POB(L("46100"), nullptr), std::nullopt);  // no table in either folder
-  EXPECT_EQ(CP_POB(L(" 46100"), &table), L("Burjassot"));
-  EXPECT_EQ(CP_POB(L("46989"), &table), L("Terramelar -Paterna"));
-  EXPECT_EQ(CP_POB(L("28001"), &table), QString());
-  table.rows.insert(L("46100"), L("BURJASSOT (VALENCIA)     "));
-  table.rows.insert(L("28001"), L("Madrid"));
-  EXPECT_EQ(CP_POB(L("46100"), &table), L("BURJASSOT (VALENCIA)"));
-  EXPECT_EQ(CP_POB(L("28001"), &table), L("Madrid"));
+  EXPECT_EQ(CP_POB(U("46100"), nullptr), std::nullopt);  // no table in either folder
+  EXPECT_EQ(CP_POB(U(" 46100"), &table), U("Burjassot"));
+  EXPECT_EQ(CP_POB(U("46989"), &table), U("Terramelar -Paterna"));
+  EXPECT_EQ(CP_POB(U("28001"), &table), QString());
+  table.rows.insert(U("46100"), U("BURJASSOT (VALENCIA)     "));
+  table.rows.insert(U("28001"), U("Madrid"));
+  EXPECT_EQ(CP_POB(U("46100"), &table), U("BURJASSOT (VALENCIA)"));
+  EXPECT_EQ(CP_POB(U("28001"), &table), U("Madrid"));
 }
 
 TEST(PostalCodes, Provinces) {
@@ -185,72 +186,72 @@ TEST(PostalCodes, Provinces) {
       {"123456", "     "},    {"-5", "     "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CP_PROV(L(c.code), &table), L(c.expected)) << c.code;
-    EXPECT_EQ(CP_PROV(L(c.code), nullptr), L(c.expected)) << c.code;
+    EXPECT_EQ(CP_PROV(U(c.code), &table), U(c.expected)) << c.code;
+    EXPECT_EQ(CP_PROV(U(c.code), nullptr), U(c.expected)) << c.code;
   }
-  EXPECT_EQ(CP_PROV(53, &table), L("     "));
-  EXPECT_EQ(CP_PROV(8001, &table), L("Barcelona"));
-  EXPECT_EQ(CP_PROV(1, &table), L("Alava"));
+  EXPECT_EQ(CP_PROV(53, &table), U("     "));
+  EXPECT_EQ(CP_PROV(8001, &table), U("Barcelona"));
+  EXPECT_EQ(CP_PROV(1, &table), U("Alava"));
 
   // A province row of the table wins over the built-in name.
-  table.rows.insert(L("08   "), L("BARCELONA   "));
-  table.rows.insert(L("60   "), L("Sexta"));
-  EXPECT_EQ(CP_PROV(L("08001"), &table), L("BARCELONA"));
-  EXPECT_EQ(CP_PROV(60, &table), L("Sexta"));
+  table.rows.insert(U("08   "), U("BARCELONA   "));
+  table.rows.insert(U("60   "), U("Sexta"));
+  EXPECT_EQ(CP_PROV(U("08001"), &table), U("BARCELONA"));
+  EXPECT_EQ(CP_PROV(60, &table), U("Sexta"));
 }
 
 TEST(PostalCodes, GrabarAddsOnlyMissingRows) {
   FakePostalTable table;
-  CP_GRABAR(L("46100"), L("Burjassot"), L("Valencia"), &table);
-  EXPECT_EQ(table.appended, QStringList({L("46100=Burjassot"), L("46   =Valencia")}));
-  CP_GRABAR(L("46100"), L("Burjassot"), L("Valencia"), &table);
-  CP_GRABAR(L("46900"), L("Torrent"), L("Valencia"), &table);
+  CP_GRABAR(U("46100"), U("Burjassot"), U("Valencia"), &table);
+  EXPECT_EQ(table.appended, QStringList({U("46100=Burjassot"), U("46   =Valencia")}));
+  CP_GRABAR(U("46100"), U("Burjassot"), U("Valencia"), &table);
+  CP_GRABAR(U("46900"), U("Torrent"), U("Valencia"), &table);
   EXPECT_EQ(table.appended.size(), 3);
-  EXPECT_EQ(table.appended.last(), L("46900=Torrent"));
+  EXPECT_EQ(table.appended.last(), U("46900=Torrent"));
 
   // No table, no code, or blank names: nothing is written.
-  CP_GRABAR(L("28001"), L("Madrid"), L("Madrid"), nullptr);
-  CP_GRABAR(L("   "), L("Madrid"), L("Madrid"), &table);
-  CP_GRABAR(L("28001"), L(" "), QString(), &table);
+  CP_GRABAR(U("28001"), U("Madrid"), U("Madrid"), nullptr);
+  CP_GRABAR(U("   "), U("Madrid"), U("Madrid"), &table);
+  CP_GRABAR(U("28001"), U(" "), QString(), &table);
   EXPECT_EQ(table.appended.size(), 3);
 
   // A row that cannot be written is simply missing afterwards.
   table.refuse_appends = true;
-  CP_GRABAR(L("28001"), L("Madrid"), L("Madrid"), &table);
-  EXPECT_FALSE(table.rows.contains(L("28001")));
-  EXPECT_EQ(PostalCodeFolders(L("/datos/quelvora/")),
-            QStringList({L("/datos/quelvora"), L("/datos/DOLVANE")}));
+  CP_GRABAR(U("28001"), U("Madrid"), U("Madrid"), &table);
+  EXPECT_FALSE(table.rows.contains(U("28001")));
+  EXPECT_EQ(PostalCodeFolders(U("/datos/quelvora/")),
+            QStringList({U("/datos/quelvora"), U("/datos/DOLVANE")}));
 }
 
 TEST(PostalCodes, CodpostalFillsTheBoxesOfAWindow) {
   test::UiApp();
   QWidget window;
-  window.setObjectName(L("WinCodPos"));
+  window.setObjectName(U("WinCodPos"));
   auto* code = new QLineEdit(&window);
-  code->setObjectName(L("T_Codpos"));
+  code->setObjectName(U("T_Codpos"));
   auto* town = new QLineEdit(&window);
-  town->setObjectName(L("T_Poblacion"));
+  town->setObjectName(U("T_Poblacion"));
   auto* province = new QLineEdit(&window);
-  province->setObjectName(L("T_Provincia"));
+  province->setObjectName(U("T_Provincia"));
   FakePostalTable table;
 
-  code->setText(L(" 46100"));
+  code->setText(U(" 46100"));
   EXPECT_TRUE(CODPOSTAL(&window, &table));
-  EXPECT_EQ(town->text(), L("Burjassot"));
-  EXPECT_EQ(province->text(), L("Valencia"));
+  EXPECT_EQ(town->text(), U("Burjassot"));
+  EXPECT_EQ(province->text(), U("Valencia"));
 
   // Without a table the town is left alone; the province still comes.
-  town->setText(L("como estaba"));
-  code->setText(L("08001"));
-  EXPECT_TRUE(CODPOSTAL(L("WinCodPos"), nullptr));
-  EXPECT_EQ(town->text(), L("como estaba"));
-  EXPECT_EQ(province->text(), L("Barcelona"));
+  town->setText(U("como estaba"));
+  code->setText(U("08001"));
+  EXPECT_TRUE(CODPOSTAL(U("WinCodPos"), nullptr));
+  EXPECT_EQ(town->text(), U("como estaba"));
+  EXPECT_EQ(province->text(), U("Barcelona"));
 
   // Not five characters: nothing changes.
-  code->setText(L("4610"));
+  code->setText(U("4610"));
   EXPECT_FALSE(CODPOSTAL(&window, &table));
-  EXPECT_EQ(province->text(), L("Barcelona"));
-  EXPECT_FALSE(CODPOSTAL(&window, &table, L("T_Codpos"), L("T_NoExiste")));
+  EXPECT_EQ(province->text(), U("Barcelona"));
+  EXPECT_FALSE(CODPOSTAL(&window, &table, U("T_Codpos"), U("T_NoExiste")));
 }
 
 }  // namespace

@@ -17,11 +17,12 @@
 #include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui_test_app.h"
+#include "support/values.h"
 
 namespace tolmo::ui {
 namespace {
 
-QString L(const char* s) { return QString::fromUtf8(s); }
+using tolmo::test::U;
 
 // Runs `act` on the modal dialog as soon as it is up (the test's code is
 // blocked in exec() meanwhile).
@@ -48,7 +49,7 @@ QPushButton* ButtonWithText(QWidget* w, const QString& text) {
 QWidgetList WaitWindows() {
   QWidgetList found;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == L("WinEspera2")) found << w;
+    if (w->objectName() == U("WinEspera2")) found << w;
   }
   return found;
 }
@@ -60,11 +61,11 @@ class QtDialogsTest : public ::testing::Test {
 };
 
 TEST_F(QtDialogsTest, Box3BotonesGeometry) {
-  Box3Botones two(L("Titulo"), {L("primera"), L("segunda")}, L("Uno"), L("Dos"), L("Tres"));
-  EXPECT_EQ(two.objectName(), L("W_Box3botones"));
-  EXPECT_EQ(two.windowTitle(), L("Titulo"));
+  Box3Botones two(U("Titulo"), {U("primera"), U("segunda")}, U("Uno"), U("Dos"), U("Tres"));
+  EXPECT_EQ(two.objectName(), U("W_Box3botones"));
+  EXPECT_EQ(two.windowTitle(), U("Titulo"));
   EXPECT_EQ(two.size(), QSize(450, 130));
-  const QStringList captions = {L("Uno"), L("Dos"), L("Tres")};
+  const QStringList captions = {U("Uno"), U("Dos"), U("Tres")};
   int previous_x = -1;
   for (int i = 0; i < 3; ++i) {
     auto* b = two.findChild<QPushButton*>(QStringLiteral("Bt_Boton%1").arg(i + 1));
@@ -76,102 +77,102 @@ TEST_F(QtDialogsTest, Box3BotonesGeometry) {
     EXPECT_LE(b->geometry().right(), 450);
     previous_x = b->geometry().right();
   }
-  auto* second = two.findChild<QLabel*>(L("L_Linea2"));
+  auto* second = two.findChild<QLabel*>(U("L_Linea2"));
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->text(), L("segunda"));
-  EXPECT_EQ(second->y() - two.findChild<QLabel*>(L("L_Linea1"))->y(), 20);
+  EXPECT_EQ(second->text(), U("segunda"));
+  EXPECT_EQ(second->y() - two.findChild<QLabel*>(U("L_Linea1"))->y(), 20);
 
   // At most five lines.
-  const QStringList seven = {L("1"), L("2"), L("3"), L("4"), L("5"), L("6"), L("7")};
-  Box3Botones many(L("t"), seven, L("a"), L("b"), L("c"));
+  const QStringList seven = {U("1"), U("2"), U("3"), U("4"), U("5"), U("6"), U("7")};
+  Box3Botones many(U("t"), seven, U("a"), U("b"), U("c"));
   EXPECT_EQ(many.height(), 190);
   EXPECT_EQ(many.findChildren<QLabel*>().size(), 5);
-  EXPECT_EQ(many.findChild<QPushButton*>(L("Bt_Boton1"))->y(), 120);
+  EXPECT_EQ(many.findChild<QPushButton*>(U("Bt_Boton1"))->y(), 120);
 }
 
 TEST_F(QtDialogsTest, ThreeButtonsReturnsTheButtonOrZeroWhenClosed) {
   WhenModal([](QWidget* box) {
-    EXPECT_EQ(box->objectName(), L("W_Box3botones"));
-    box->findChild<QPushButton*>(L("Bt_Boton2"))->click();
+    EXPECT_EQ(box->objectName(), U("W_Box3botones"));
+    box->findChild<QPushButton*>(U("Bt_Boton2"))->click();
   });
-  EXPECT_EQ(service_.ThreeButtons(L("t"), {L("linea")}, L("a"), L("b"), L("c")), 2);
+  EXPECT_EQ(service_.ThreeButtons(U("t"), {U("linea")}, U("a"), U("b"), U("c")), 2);
   WhenModal([](QWidget* box) { box->close(); });
-  EXPECT_EQ(service_.ThreeButtons(L("t"), {L("linea")}, L("a"), L("b"), L("c")), 0);
+  EXPECT_EQ(service_.ThreeButtons(U("t"), {U("linea")}, U("a"), U("b"), U("c")), 0);
 }
 
 TEST_F(QtDialogsTest, MessageAndQuestionBoxesSpeakSpanish) {
   WhenModal([](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->windowTitle(), L("error"));
-    EXPECT_EQ(box->text(), L("Fallo <b>1</b>"));
+    EXPECT_EQ(box->windowTitle(), U("error"));
+    EXPECT_EQ(box->text(), U("Fallo <b>1</b>"));
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
     EXPECT_EQ(box->findChildren<QPushButton*>().size(), 1);
-    ButtonWithText(box, L("Aceptar"))->click();
+    ButtonWithText(box, U("Aceptar"))->click();
   });
-  service_.Message(MessageKind::kStop, L("Fallo <b>1</b>"), L("error"));
+  service_.Message(MessageKind::kStop, U("Fallo <b>1</b>"), U("error"));
 
   WhenModal([](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
     box->defaultButton()->click();
   });
-  service_.Message(MessageKind::kExclamation, L("Cuidado"), L("¡ATENCION!"));
+  service_.Message(MessageKind::kExclamation, U("Cuidado"), U("¡ATENCION!"));
 
   WhenModal([](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
-    EXPECT_EQ(box->defaultButton()->text(), L("No"));
-    ButtonWithText(box, L("Sí"))->click();
+    EXPECT_EQ(box->defaultButton()->text(), U("No"));
+    ButtonWithText(box, U("Sí"))->click();
   });
-  EXPECT_TRUE(service_.Question(L("¿Seguro?"), L("¡ATENCION!"), false));
+  EXPECT_TRUE(service_.Question(U("¿Seguro?"), U("¡ATENCION!"), false));
 
   WhenModal([](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
-    EXPECT_EQ(box->defaultButton()->text(), L("Sí"));
-    ButtonWithText(box, L("No"))->click();
+    EXPECT_EQ(box->defaultButton()->text(), U("Sí"));
+    ButtonWithText(box, U("No"))->click();
   });
-  EXPECT_FALSE(service_.Question(L("¿Seguro?"), L("¡ATENCION!"), true));
+  EXPECT_FALSE(service_.Question(U("¿Seguro?"), U("¡ATENCION!"), true));
 }
 
 TEST_F(QtDialogsTest, InputAndListChoice) {
   WhenModal([](QWidget* w) {
-    EXPECT_EQ(w->windowTitle(), L("Alta"));
-    w->findChild<QLineEdit*>()->setText(L("12,50"));
-    ButtonWithText(w, L("Aceptar"))->click();
+    EXPECT_EQ(w->windowTitle(), U("Alta"));
+    w->findChild<QLineEdit*>()->setText(U("12,50"));
+    ButtonWithText(w, U("Aceptar"))->click();
   });
-  EXPECT_EQ(service_.InputText(L("Alta"), L("Importe"), L("0")), L("12,50"));
-  WhenModal([](QWidget* w) { ButtonWithText(w, L("Cancelar"))->click(); });
-  EXPECT_EQ(service_.InputText(L("Alta"), L("Importe"), L("0")), std::nullopt);
+  EXPECT_EQ(service_.InputText(U("Alta"), U("Importe"), U("0")), U("12,50"));
+  WhenModal([](QWidget* w) { ButtonWithText(w, U("Cancelar"))->click(); });
+  EXPECT_EQ(service_.InputText(U("Alta"), U("Importe"), U("0")), std::nullopt);
 
-  const QStringList items = {L("uno"), L("dos"), L("tres")};
+  const QStringList items = {U("uno"), U("dos"), U("tres")};
   WhenModal([](QWidget* w) {
-    auto* list = w->findChild<QListWidget*>(L("Limitador"));
+    auto* list = w->findChild<QListWidget*>(U("Limitador"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->currentRow(), 1);
     list->setCurrentRow(2);
-    ButtonWithText(w, L("Aceptar"))->click();
+    ButtonWithText(w, U("Aceptar"))->click();
   });
-  EXPECT_EQ(service_.ChooseItem(L("Limitador de campo"), L("Limitador"), items, 1), 2);
-  WhenModal([](QWidget* w) { ButtonWithText(w, L("Cancelar"))->click(); });
-  EXPECT_EQ(service_.ChooseItem(L("Limitador de campo"), L("Limitador"), items, 0), std::nullopt);
+  EXPECT_EQ(service_.ChooseItem(U("Limitador de campo"), U("Limitador"), items, 1), 2);
+  WhenModal([](QWidget* w) { ButtonWithText(w, U("Cancelar"))->click(); });
+  EXPECT_EQ(service_.ChooseItem(U("Limitador de campo"), U("Limitador"), items, 0), std::nullopt);
 }
 
 TEST_F(QtDialogsTest, OneSharedWaitWindow) {
   ASSERT_NE(dynamic_cast<QtDialogService*>(&Dialogs()), nullptr);
-  PONERESPERA(L("  a  "));
-  PONERESPERA(L("b"));
+  PONERESPERA(U("  a  "));
+  PONERESPERA(U("b"));
   const QWidgetList windows = WaitWindows();
   ASSERT_EQ(windows.size(), 1);
   QWidget* wait = windows.first();
   EXPECT_TRUE(wait->isVisible());
-  EXPECT_EQ(wait->windowTitle(), L("Mensajes del Sistema..."));
+  EXPECT_EQ(wait->windowTitle(), U("Mensajes del Sistema..."));
   EXPECT_EQ(wait->size(), QSize(650, 100));
   EXPECT_EQ(wait->windowModality(), Qt::ApplicationModal);
-  EXPECT_EQ(wait->palette().color(QPalette::Window), MICOLOR(L("AZULCLARO")));
-  auto* label = wait->findChild<QLabel*>(L("lblMensajes"));
+  EXPECT_EQ(wait->palette().color(QPalette::Window), MICOLOR(U("AZULCLARO")));
+  auto* label = wait->findChild<QLabel*>(U("lblMensajes"));
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text(), L("b"));
+  EXPECT_EQ(label->text(), U("b"));
   EXPECT_EQ(label->size(), QSize(640, 40));
   EXPECT_TRUE(label->font().bold());
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
@@ -190,25 +191,25 @@ TEST_F(QtDialogsTest, OneSharedWaitWindow) {
   QWidget main;
   main.setGeometry(100, 50, 900, 600);
   service_.SetMainWindow(&main);
-  service_.ShowWait(L("c"));
+  service_.ShowWait(U("c"));
   ASSERT_NE(service_.wait_window(), nullptr);
-  EXPECT_EQ(service_.wait_window()->text(), L("c"));
+  EXPECT_EQ(service_.wait_window()->text(), U("c"));
   EXPECT_EQ(service_.wait_window()->pos(), QPoint(100 + (900 - 650) / 2, 50 + (600 - 100) / 2));
   service_.HideWait();
   EXPECT_EQ(service_.wait_window(), nullptr);
 }
 
 TEST_F(QtDialogsTest, BoxesDuringAWaitShowTheNormalPointerAndOutliveTheWindow) {
-  service_.ShowWait(L("Trabajando"));
+  service_.ShowWait(U("Trabajando"));
   QApplication::setActiveWindow(service_.wait_window());
   ASSERT_EQ(QApplication::activeWindow(), service_.wait_window());
   WhenModal([](QWidget* w) {
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ArrowCursor);
     // Not owned by the wait window, which QUITARESPERA may delete.
     EXPECT_EQ(qobject_cast<WinEspera2*>(w->parentWidget()), nullptr);
-    ButtonWithText(w, L("Aceptar"))->click();
+    ButtonWithText(w, U("Aceptar"))->click();
   });
-  service_.Message(MessageKind::kInfo, L("Hecho"), L("Informacion"));
+  service_.Message(MessageKind::kInfo, U("Hecho"), U("Informacion"));
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
   service_.HideWait();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -36,7 +36,7 @@ bool SetCp850(core::Table& table, const char* field, const QString& text) {
   return i >= 0 && bytes && dbf.SetBytes(i, *bytes, /*truncate=*/true).ok();
 }
 
-bool FileExists(const QString& folder, const QString& name) {
+bool TemplateFileExists(const QString& folder, const QString& name) {
   return storage::DbfTable::FindFile(QDir(folder).filePath(name).toStdString()).has_value();
 }
 
@@ -100,8 +100,8 @@ bool LoadTemplateIfEmpty(core::Table& pgc) {
 }
 
 bool EnsureChartTemplate(core::Workspace& workspace, const QString& program_folder) {
-  if (!FileExists(program_folder, QStringLiteral("PGC.DBF")) ||
-      !FileExists(program_folder, QStringLiteral("PGC.CDX")))
+  if (!TemplateFileExists(program_folder, QStringLiteral("PGC.DBF")) ||
+      !TemplateFileExists(program_folder, QStringLiteral("PGC.CDX")))
     return false;
   if (core::Table* open = workspace.Find(QStringLiteral("PGC"))) {
     SelectionKeeper keep_selection(workspace);

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/company_folder.h"
 #include "core/field_values.h"
+#include "core/file_ops.h"
 #include "core/regeneration.h"
 #include "core/selection_keeper.h"
 #include "storage/dbf.h"
@@ -22,8 +23,6 @@ const QString kWarehouseRegistry = QStringLiteral("EMPCON");
 // Aliases of the lookups' own opens, so that a registry the caller has open
 // (the registry window's browse) keeps its record and order.
 const QString kLookupAlias = QStringLiteral("EMPBUSCA");
-
-QString Native(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
 
 bool IsSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
 
@@ -69,7 +68,7 @@ bool IsCompanyFolderName(const QString& name) {
 // (folders copied from Windows); components that do not exist stay as given.
 QString PathOnDisk(const QString& path) {
   const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
-  if (clean.isEmpty() || QFileInfo::exists(clean)) return Native(clean);
+  if (clean.isEmpty() || QFileInfo::exists(clean)) return NativePath(clean);
   const QStringList parts = clean.split(QLatin1Char('/'));
   QString built = clean.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
   bool missing = false;
@@ -93,7 +92,7 @@ QString PathOnDisk(const QString& path) {
     if (!built.isEmpty() && !built.endsWith(QLatin1Char('/'))) built += QLatin1Char('/');
     built += name;
   }
-  return Native(built);
+  return NativePath(built);
 }
 
 QString JoinFolder(const QString& folder, const QString& name) {
@@ -120,7 +119,7 @@ Table* OpenWithBag(Workspace& ws, const QString& folder_arg, const QString& tabl
     return storage::DbfTable::FindFile((base + QLatin1String(extension)).toStdString()).has_value();
   };
   if (!found(".DBF")) {
-    ws.SetLastError(QStringLiteral("No existe el fichero ") + Native(base + QStringLiteral(".DBF")));
+    ws.SetLastError(QStringLiteral("No existe el fichero ") + NativePath(base + QStringLiteral(".DBF")));
     return nullptr;
   }
   if (repair && !found(".CDX")) RecoverRegeneration(folder, {table});
@@ -129,9 +128,9 @@ Table* OpenWithBag(Workspace& ws, const QString& folder_arg, const QString& tabl
   if (storage::DbfTable::Open(base.toStdString() + ".DBF", storage::OpenMode::kShared, &probe).kind() ==
       storage::ErrorKind::kSharingViolation) {
     ws.SetLastError(QStringLiteral("El fichero %1 esta siendo usado por otro usuario (se esta regenerando)")
-                        .arg(Native(base + QStringLiteral(".DBF"))));
+                        .arg(NativePath(base + QStringLiteral(".DBF"))));
   } else if (!found(".CDX")) {
-    ws.SetLastError(QStringLiteral("Falta el indice ") + Native(base + QStringLiteral(".CDX")));
+    ws.SetLastError(QStringLiteral("Falta el indice ") + NativePath(base + QStringLiteral(".CDX")));
   }
   return nullptr;
 }

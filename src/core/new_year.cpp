@@ -11,6 +11,7 @@
 
 #include "core/catalogue.h"
 #include "core/company_registry.h"
+#include "core/file_ops.h"
 #include "core/regeneration.h"
 #include "storage/dbf.h"
 
@@ -20,17 +21,6 @@ namespace {
 const QString kOld = QStringLiteral("VIEJA");  // alias of the old year's tables while copied
 
 QString Three(int number) { return QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')); }
-
-bool Rename(const QString& from, const QString& to) {
-  return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-void SyncFolder(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 // Every file of `folder` on disk, so that the new folder survives a power cut
 // once it has its name.
@@ -269,7 +259,7 @@ NewYearResult OpenNewYear(const Session& session, Workspace& workspace, const Ne
       return fail(QStringLiteral("No se ha podido copiar el fichero ") + QDir::toNativeSeparators(f.filePath()));
   }
   SyncFiles(work);
-  if (!Rename(work, folder))
+  if (!RenameOver(work, folder))
     return fail(QStringLiteral("No se ha podido crear la carpeta ") + QDir::toNativeSeparators(folder));
   SyncFolder(program);
   // From here a failure must take the folder away again.
@@ -278,7 +268,7 @@ NewYearResult OpenNewYear(const Session& session, Workspace& workspace, const Ne
     workspace.CLOSETABLES();
     // Under the work name first, so that no half-removed folder ever looks
     // like a company's.
-    if (Rename(folder, work)) {
+    if (RenameOver(folder, work)) {
       QDir(work).removeRecursively();
     } else {
       QDir(folder).removeRecursively();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/catalogue.h"
+#include "core/file_ops.h"
 #include "core/index_definitions.h"
 #include "storage/cdx.h"
 #include "storage/cursor.h"
@@ -69,19 +70,7 @@ void SyncFile(const QString& path) {
   ::close(fd);
 }
 
-void SyncFolder(const QString& folder) {
-  const int fd = ::open(Encoded(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-bool Rename(const QString& from, const QString& to) {
-  // rename(2) replaces the target in one step; QFile::rename refuses to.
-  return ::rename(Encoded(from).c_str(), Encoded(to).c_str()) == 0;
-}
-
-QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Separators(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // What went wrong, for the user: a Spanish sentence by kind; the engine's own
 // text follows only where it names what a technician needs (the field and
@@ -105,7 +94,7 @@ QString Reason(const Status& s) {
 }
 
 QString InUse(const QString& dbf, const Status& s) {
-  return QStringLiteral("Error en la apertura del fichero: \n") + Native(dbf) + QStringLiteral("\n") + Reason(s);
+  return QStringLiteral("Error en la apertura del fichero: \n") + Separators(dbf) + QStringLiteral("\n") + Reason(s);
 }
 
 std::vector<storage::TagDefinition> TagsOf(const IndexDefinition& def) {
@@ -157,7 +146,7 @@ Status RebuildBag(const QString& table, const QString& dbf, const RegenerationCo
   const QString folder = QFileInfo(dbf).path();
   const QString work_bag = Join(folder, RegenerationWorkBag(table));
   s = BuildWorkBag(table, *cursor, work_bag, c);
-  if (s.ok() && !Rename(work_bag, BagBeside(dbf)))
+  if (s.ok() && !RenameOver(work_bag, BagBeside(dbf)))
     s = Status::Error(storage::ErrorKind::kIoError, "Cannot rename " + Encoded(work_bag), errno);
   if (!s.ok()) {
     cursor.reset();
@@ -246,7 +235,7 @@ bool CreateTable(const QString& table, const QString& folder, const Regeneration
   if (!s.ok()) {
     Stop(c, s.kind() == storage::ErrorKind::kSharingViolation
                 ? InUse(dbf, s)
-                : QStringLiteral("No se ha podido crear el indice de ") + Native(dbf) + QStringLiteral(":\n") +
+                : QStringLiteral("No se ha podido crear el indice de ") + Separators(dbf) + QStringLiteral(":\n") +
                       Reason(s));
     return false;
   }
@@ -291,7 +280,7 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
   if (s.ok()) s = CopyLiveRecords(*old, *fresh, c);
   if (!s.ok()) {
     fresh.reset();
-    return give_up(QStringLiteral("No se han podido copiar los registros de ") + Native(dbf) +
+    return give_up(QStringLiteral("No se han podido copiar los registros de ") + Separators(dbf) +
                    QStringLiteral(":\n") + Reason(s));
   }
 
@@ -301,7 +290,7 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
   s = BuildWorkBag(table, *cursor, work_bag, c);
   if (!s.ok()) {
     cursor.reset();
-    return give_up(QStringLiteral("No se ha podido crear el indice de ") + Native(dbf) + QStringLiteral(":\n") +
+    return give_up(QStringLiteral("No se ha podido crear el indice de ") + Separators(dbf) + QStringLiteral(":\n") +
                    Reason(s));
   }
   SyncFile(work_table);
@@ -319,36 +308,36 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
   if (QFile::exists(bag) && !QFile::remove(bag)) {
     cursor.reset();
     QFile::remove(fin);  // still a second name of the live table
-    return give_up(QStringLiteral("No se puede borrar el indice ") + Native(bag));
+    return give_up(QStringLiteral("No se puede borrar el indice ") + Separators(bag));
   }
   SyncFolder(folder);
   Reached(c, "sin_indice");
 
   // 5. The new table over the old one, in one step, then its bag.
-  if (!Rename(work_table, dbf)) {
+  if (!RenameOver(work_table, dbf)) {
     // The records stay where they are; the table is only reindexed.
     cursor.reset();
     QFile::remove(fin);  // still a second name of the live table
     QFile::remove(work_table);
     QFile::remove(work_bag);
     old.reset();
-    Stop(c, QStringLiteral("Error en la apertura del fichero: \n") + Native(dbf));
+    Stop(c, QStringLiteral("Error en la apertura del fichero: \n") + Separators(dbf));
     s = RebuildBag(table, dbf, c);
     if (!s.ok())
-      Stop(c, QStringLiteral("No se ha podido crear el indice de ") + Native(dbf) + QStringLiteral(":\n") +
-                  Reason(s));
+      Stop(c,
+           QStringLiteral("No se ha podido crear el indice de ") + Separators(dbf) + QStringLiteral(":\n") + Reason(s));
     return s.ok();
   }
   SyncFolder(folder);
   Reached(c, "tabla");
   old.reset();
-  if (!Rename(work_bag, bag)) {
+  if (!RenameOver(work_bag, bag)) {
     cursor.reset();
     QFile::remove(work_bag);
     s = RebuildBag(table, dbf, c);
     if (!s.ok()) {
-      Stop(c, QStringLiteral("No se ha podido crear el indice de ") + Native(dbf) + QStringLiteral(":\n") +
-                  Reason(s));
+      Stop(c,
+           QStringLiteral("No se ha podido crear el indice de ") + Separators(dbf) + QStringLiteral(":\n") + Reason(s));
       return false;
     }
     return true;
@@ -357,8 +346,7 @@ bool RegenerateOne(const QString& table, const RegenerationContext& c) {
   Reached(c, "bolsa");
   s = cursor->Close();
   if (!s.ok()) {
-    Stop(c, QStringLiteral("No se ha podido cerrar el fichero ") + Native(dbf) + QStringLiteral(":\n") +
-                Reason(s));
+    Stop(c, QStringLiteral("No se ha podido cerrar el fichero ") + Separators(dbf) + QStringLiteral(":\n") + Reason(s));
     return false;
   }
   return true;
@@ -396,7 +384,7 @@ QStringList RecoverRegeneration(const QString& folder, const QStringList& tables
     if (s.ok()) {
       rebuilt << table;
     } else if (problems && s.kind() != storage::ErrorKind::kSharingViolation) {
-      *problems << QStringLiteral("No se ha podido crear el indice de ") + Native(dbf) + QStringLiteral(":\n") +
+      *problems << QStringLiteral("No se ha podido crear el indice de ") + Separators(dbf) + QStringLiteral(":\n") +
                        Reason(s);
     }
   }

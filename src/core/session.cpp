@@ -6,13 +6,10 @@
 #include <array>
 #include <exception>
 
+#include "core/file_ops.h"
+
 namespace tolmo::core {
 namespace {
-
-QString Native(const QString& path) {
-  QString clean = QDir::cleanPath(path);
-  return QDir::toNativeSeparators(clean);
-}
 
 // `name` inside `folder` as it is spelt on disk when only the case differs;
 // `name` itself when it exists or when nothing matches.
@@ -50,11 +47,11 @@ std::pair<QDate, QDate> FiscalYearDates(const QString& program_folder, int year)
 }
 
 void Session::SetProgramFolder(const QString& folder, const QString& config_file) {
-  const QString native = Native(folder);
+  const QString native = NativePath(folder);
   RUTAINI = native;
   RUTATOLMO = native;
   RUTAPROGRAMA = native;
-  NOMFICINI = Native(config_file);
+  NOMFICINI = NativePath(config_file);
   NOMPROGRAMA = NOMBRE_PROGRAMA();
 }
 
@@ -75,7 +72,7 @@ void Session::SelectCompany(const CompanyYear& company) {
 
   const QString folder_name = ChildNameOnDisk(RUTAPROGRAMA, company.folder.trimmed());
   DIREMP = company.folder.trimmed();
-  RUTAEMPRESA = Native(RUTAPROGRAMA + QLatin1Char('/') + folder_name);
+  RUTAEMPRESA = NativePath(RUTAPROGRAMA + QLatin1Char('/') + folder_name);
   RUTAEMP = RUTAEMPRESA;
 
   const auto [first, last] = FiscalYearDates(RUTAPROGRAMA, company.year);

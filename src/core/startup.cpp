@@ -1,10 +1,10 @@
 #include "core/startup.h"
 
-#include <sys/stat.h>
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -26,6 +26,7 @@
 #include "core/clock.h"
 #include "core/company_folder.h"
 #include "core/company_registry.h"
+#include "core/file_ops.h"
 #include "core/index_definitions.h"
 #include "core/program_info.h"
 #include "core/regeneration.h"
@@ -35,8 +36,6 @@
 
 namespace tolmo::core {
 namespace {
-
-QString Native(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
 
 QString ProgramFileName() { return QString::fromUtf8(kExecutableName); }
 
@@ -64,8 +63,8 @@ StartupPaths FindStartupPaths(const StartupInputs& in) {
   const auto writable = in.is_writable ? in.is_writable : FolderIsWritable;
   StartupPaths paths;
   const QFileInfo exe(in.executable_path);
-  paths.executable_path = Native(exe.absoluteFilePath());
-  paths.executable_folder = Native(exe.absolutePath());
+  paths.executable_path = NativePath(exe.absoluteFilePath());
+  paths.executable_folder = NativePath(exe.absolutePath());
   paths.executable_folder_writable = writable(paths.executable_folder);
 
   const QString user_config = QDir(in.user_config_folder).filePath(ProgramFileName());
@@ -75,21 +74,21 @@ StartupPaths FindStartupPaths(const StartupInputs& in) {
   if (ini_name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) ini_name.chop(4);
   ini_name += QLatin1String(".ini");
   if (paths.executable_folder_writable) {
-    paths.config_file = Native(QDir(paths.executable_folder).filePath(ini_name));
-    paths.error_log = Native(QDir(paths.executable_folder).filePath(QStringLiteral("error.log")));
+    paths.config_file = NativePath(QDir(paths.executable_folder).filePath(ini_name));
+    paths.error_log = NativePath(QDir(paths.executable_folder).filePath(QStringLiteral("error.log")));
   } else {
-    paths.config_file = Native(QDir(user_config).filePath(ini_name));
-    paths.error_log = Native(QDir(user_data).filePath(QStringLiteral("error.log")));
+    paths.config_file = NativePath(QDir(user_config).filePath(ini_name));
+    paths.error_log = NativePath(QDir(user_data).filePath(QStringLiteral("error.log")));
   }
 
   const QString here = in.current_folder;
   const QFileInfo program_here(QDir(here).filePath(ProgramFileName()));
   if (!here.isEmpty() && program_here.isFile() && writable(here)) {
-    paths.program_folder = Native(QDir(here).absolutePath());
+    paths.program_folder = NativePath(QDir(here).absolutePath());
   } else if (paths.executable_folder_writable) {
     paths.program_folder = paths.executable_folder;
   } else {
-    paths.program_folder = Native(user_data);
+    paths.program_folder = NativePath(user_data);
   }
 
   if (QFileInfo(paths.config_file).isFile()) {
@@ -99,7 +98,7 @@ StartupPaths FindStartupPaths(const StartupInputs& in) {
       // A Windows-style path copied over keeps its separators readable.
       const QString path = QDir::fromNativeSeparators(*configured);
       paths.program_folder =
-          Native(QDir::isAbsolutePath(path) ? path : QDir(paths.executable_folder).filePath(path));
+          NativePath(QDir::isAbsolutePath(path) ? path : QDir(paths.executable_folder).filePath(path));
     }
   }
   return paths;
@@ -446,7 +445,7 @@ QString CompanyRegistryFile(const QString& program_folder) {
   if (program_folder.trimmed().isEmpty() || !dir.exists()) return {};
   const QStringList files = dir.entryList(QDir::Files | QDir::Hidden);
   for (const QString& f : files) {
-    if (Same(f, QStringLiteral("EMPRESA.DBF"))) return Native(dir.filePath(f));
+    if (Same(f, QStringLiteral("EMPRESA.DBF"))) return NativePath(dir.filePath(f));
   }
   return {};
 }

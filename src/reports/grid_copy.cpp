@@ -16,7 +16,7 @@ namespace {
 
 // xBase's STR of a number: the integer part (sign included) right-aligned in
 // ten places, then the decimals the value carries.
-QString PlainNumber(storage::Decimal value) {
+QString XbaseStr(storage::Decimal value) {
   QString text = QString::fromStdString(value.ToString(storage::Decimal::kScaleDigits));
   while (text.endsWith(QLatin1Char('0'))) text.chop(1);
   if (text.endsWith(QLatin1Char('.'))) text.chop(1);
@@ -110,7 +110,7 @@ QString CopyTable(QAbstractItemView* grid) {
 QString CellClipboardText(const CellValue& value, bool* known) {
   if (known != nullptr) *known = true;
   if (const auto* text = std::get_if<QString>(&value)) return *text;
-  if (const auto* number = std::get_if<storage::Decimal>(&value)) return PlainNumber(*number);
+  if (const auto* number = std::get_if<storage::Decimal>(&value)) return XbaseStr(*number);
   if (const auto* date = std::get_if<QDate>(&value))
     return date->isValid() ? date->toString(QStringLiteral("dd-MM-yyyy")) : QStringLiteral("  -  -    ");
   if (const auto* logical = std::get_if<bool>(&value))

@@ -23,7 +23,7 @@ using tolmo::test::Folder;
 
 // The files the sample listing must produce, kept beside this test.
 QByteArray Expected(const QString& name) {
-  return ReadFile(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("expected/") + name));
+  return ReadFile(QDir(QStringLiteral(TOLMO_TEST_SOURCE_DIR "/reports/expected")).filePath(name));
 }
 
 // The two-page sample: six lines, a page break after three.

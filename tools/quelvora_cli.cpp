@@ -238,7 +238,7 @@ QString ChartProblem(Workspace& ws, const Company& company) {
 }
 
 // The reasons for refusing an account column, as the import states them.
-journal::AccountLookup ChartLookup(Workspace& ws, const Company& company) {
+journal::CsvAccountLookup ChartLookup(Workspace& ws, const Company& company) {
   return [&ws, &company](const QString& typed, QString* why) -> std::optional<int64_t> {
     const int64_t code = tolmo::accounts::PCODCTA1(typed);
     if (code <= 0) {

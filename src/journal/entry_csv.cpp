@@ -115,7 +115,7 @@ bool ChooseDelimiter(const QString& line, QChar* delimiter) {
   return fitting == 1;
 }
 
-void AddLine(int number, const QStringList& fields, const AccountLookup& account, int max_lines,
+void AddLine(int number, const QStringList& fields, const CsvAccountLookup& account, int max_lines,
              CsvEntry* e) {
   auto refuse = [&](const QString& why) { e->refusal = QStringLiteral("Linea %1: %2").arg(number).arg(why); };
   if (fields.size() != 5) {
@@ -196,7 +196,7 @@ void CheckBalance(CsvEntry* e) {
 
 }  // namespace
 
-bool ReadEntryCsv(const QByteArray& bytes, const AccountLookup& account, int max_lines,
+bool ReadEntryCsv(const QByteArray& bytes, const CsvAccountLookup& account, int max_lines,
                   std::vector<CsvEntry>* entries, QString* error) {
   QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decode(bytes);

@@ -43,13 +43,13 @@ inline constexpr int kCsvTextWidth = 40;
 // The account code an account column names, or nullopt with *why set ("la
 // cuenta 43000099 no existe en el plan de cuentas"). Called only with texts
 // that have the form of a typed code.
-using AccountLookup = std::function<std::optional<int64_t>(const QString& typed, QString* why)>;
+using CsvAccountLookup = std::function<std::optional<int64_t>(const QString& typed, QString* why)>;
 
 // Reads a whole file. False, with *error, when the file as a whole cannot be
 // read (not UTF-8, or a first line that is not five columns). Entries longer
 // than `max_lines` lines are refused, and so are lines holding a control
 // character (a NUL, a tab, ...) in any column.
-bool ReadEntryCsv(const QByteArray& bytes, const AccountLookup& account, int max_lines,
+bool ReadEntryCsv(const QByteArray& bytes, const CsvAccountLookup& account, int max_lines,
                   std::vector<CsvEntry>* entries, QString* error);
 
 // The pieces, for the command line's other uses and for tests.

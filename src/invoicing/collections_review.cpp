@@ -5,6 +5,7 @@
 
 #include "accounts/selection_keeper.h"
 #include "core/company_registry.h"
+#include "invoicing/invoice_shared.h"
 #include "invoicing/issued_invoices.h"
 #include "reports/amount_format.h"
 #include "storage/dbf.h"
@@ -13,7 +14,7 @@ namespace tolmo::invoicing {
 
 namespace {
 
-QString F(const char* name) { return QString::fromLatin1(name); }
+using shared::F;
 
 // The names that differ between the two kinds.
 struct KindNames {
@@ -29,7 +30,7 @@ KindNames NamesOf(SettlementKind kind) {
   return {F("FACREB"), F("PAGOS"), F("CODIGO"), F("NOMCTA"), F("FPAG"), F("Existen pagos")};
 }
 
-bool FileThere(const QString& folder, const QString& name) {
+bool TableThere(const QString& folder, const QString& name) {
   return storage::DbfTable::FindFile(QDir(folder).filePath(name + F(".DBF")).toStdString()).has_value();
 }
 
@@ -271,7 +272,7 @@ std::vector<ListingRow> SettlementListingRows(core::Workspace& ws, const core::S
       if (!where.found()) continue;
       folder = where.folder;
     }
-    if (!FileThere(folder, n.invoices) || !FileThere(folder, n.settlements)) continue;
+    if (!TableThere(folder, n.invoices) || !TableThere(folder, n.settlements)) continue;
     core::Table* inv = OpenIn(ws, n.invoices, folder);
     core::Table* rows = OpenIn(ws, n.settlements, folder);
     if (inv == nullptr || rows == nullptr) continue;

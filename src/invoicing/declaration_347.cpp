@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/company_registry.h"
+#include "invoicing/invoice_shared.h"
 #include "invoicing/invoice_terms.h"
 #include "reports/amount_format.h"
 #include "storage/collation.h"
@@ -13,6 +14,8 @@
 namespace tolmo::invoicing {
 
 namespace {
+
+using shared::FileThere;
 
 bool IsGeneric(int64_t account) { return account % 100000 == 0; }
 
@@ -26,10 +29,6 @@ QByteArray Bytes(const QString& text) {
   QString clean;
   for (QChar c : text) clean += core::FieldFromText(QString(c)) ? c : QLatin1Char('?');
   return QByteArray::fromStdString(core::FieldFromText(clean).value_or(std::string()));
-}
-
-bool FileThere(const QString& folder, const QString& name) {
-  return storage::DbfTable::FindFile(QDir(folder).filePath(name).toStdString()).has_value();
 }
 
 struct Accumulator {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/company_registry.h"
+#include "invoicing/invoice_shared.h"
 #include "invoicing/invoice_terms.h"
 #include "reports/amount_format.h"
 #include "storage/collation.h"
@@ -15,7 +16,7 @@ namespace tolmo::invoicing {
 
 namespace {
 
-const QString kFont = QStringLiteral("times new roman");
+using shared::kFont;
 
 bool InRange(const QDate& d, const QDate& from, const QDate& to) { return d.isValid() && d >= from && d <= to; }
 

@@ -17,6 +17,7 @@
 #include "accounts/account_picker.h"
 #include "core/clock.h"
 #include "core/company_registry.h"
+#include "invoicing/invoice_shared.h"
 #include "invoicing/invoice_terms.h"
 #include "invoicing/received_due_dates.h"
 #include "reports/amount_format.h"
@@ -31,7 +32,7 @@ namespace tolmo::invoicing {
 
 namespace {
 
-const QString kFont = QStringLiteral("times new roman");
+using shared::kFont;
 
 QString Num(int64_t n, int width) { return QString::number(n).rightJustified(width, QLatin1Char(' ')); }
 

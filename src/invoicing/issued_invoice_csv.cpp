@@ -7,6 +7,7 @@
 
 #include "accounts/account_master.h"
 #include "accounts/selection_keeper.h"
+#include "invoicing/invoice_shared.h"
 #include "invoicing/issued_invoices.h"
 #include "journal/entry_csv.h"
 
@@ -14,12 +15,12 @@ namespace tolmo::invoicing {
 
 namespace {
 
-constexpr int kColumns = 20;
+using shared::LineText;
 
-QString LineText(int line) { return QStringLiteral("Linea %1: ").arg(line); }
+constexpr int kIssuedColumns = 20;
 
 // One invoice line; the refusal when a column cannot be read.
-CsvInvoice ReadLine(int line, const QStringList& f) {
+CsvInvoice ReadIssuedLine(int line, const QStringList& f) {
   CsvInvoice r;
   r.line = line;
   IssuedInvoice& inv = r.invoice;
@@ -27,8 +28,8 @@ CsvInvoice ReadLine(int line, const QStringList& f) {
     r.refusal = LineText(line) + why + QStringLiteral(". Factura no grabada");
     return r;
   };
-  if (f.size() != kColumns)
-    return refuse(QStringLiteral("tiene %1 columnas y deben ser %2").arg(f.size()).arg(kColumns));
+  if (f.size() != kIssuedColumns)
+    return refuse(QStringLiteral("tiene %1 columnas y deben ser %2").arg(f.size()).arg(kIssuedColumns));
   const QString series = f[0].trimmed().toUpper();
   if (series.size() != 1 || series[0] < QLatin1Char('A') || series[0] > QLatin1Char('Z'))
     return refuse(QStringLiteral("la serie \"%1\" no es una letra").arg(f[0].trimmed()));
@@ -124,7 +125,7 @@ bool ReadIssuedInvoiceCsv(const QByteArray& bytes, std::vector<CsvInvoice>* invo
       continue;
     }
     first = false;
-    CsvInvoice inv = ReadLine(i + 1, fields);
+    CsvInvoice inv = ReadIssuedLine(i + 1, fields);
     if (inv.refusal.isEmpty()) {
       const QString key = InvoiceKey(inv.invoice.series, inv.invoice.number);
       if (keys.contains(key))

@@ -3,20 +3,15 @@
 #include <algorithm>
 
 #include "accounts/account_master.h"
+#include "invoicing/invoice_shared.h"
 
 namespace tolmo::invoicing {
 
 namespace {
 
-Amount Hundred() { return Amount::FromInt(100); }
-Amount Percent(Amount base, Amount rate) { return MulDivRounded(base, rate, Hundred(), 2); }
-int64_t RoundedRate(Amount rate) { return rate.Rounded(0).IntegerPart(); }
-
-QDate Later(const QDate& a, const QDate& b) {
-  if (!a.isValid()) return b;
-  if (!b.isValid()) return a;
-  return std::max(a, b);
-}
+using shared::Later;
+using shared::Percent;
+using shared::RoundedRate;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "accounts/selection_keeper.h"
 #include "core/company_registry.h"
+#include "invoicing/invoice_shared.h"
 #include "storage/dbf.h"
 #include "storage/key_expr.h"
 
@@ -11,13 +12,15 @@ namespace tolmo::invoicing {
 
 namespace {
 
+using shared::F;
+using shared::FileThere;
+using shared::kBandBase;
+using shared::kBandRate;
+using shared::LockedWrite;
+
 using accounts::SelectionKeeper;
 
-const char* const kBandBase[] = {"BIMP", "BIMPT2", "BIMPT3"};
-const char* const kBandRate[] = {"IVA", "IVAT2", "IVAT3"};
 const char* const kBandVat[] = {"IMPIVA", "IMPIVAT2", "IMPIVAT3"};
-
-QString F(const char* name) { return QString::fromLatin1(name); }
 
 QString FolderOr(const core::Workspace& ws, const QString& folder) {
   return folder.isEmpty() ? ws.company_folder() : folder;
@@ -38,11 +41,7 @@ core::Table* OpenInvoiceTable(core::Workspace& ws, const QString& table, const Q
   return t;
 }
 
-bool FileThere(const QString& folder, const QString& name) {
-  return storage::DbfTable::FindFile(QDir(folder).filePath(name).toStdString()).has_value();
-}
-
-IssuedInvoice InvoiceFromRecord(const core::Table& t) {
+IssuedInvoice IssuedFromRecord(const core::Table& t) {
   IssuedInvoice f;
   f.series = t.Text(F("SERFAC"));
   f.number = t.Integer(F("NFAC"));
@@ -90,17 +89,6 @@ Collection CollectionFromRecord(const core::Table& t) {
 // Runs `assign` on the current record under its lock; the record is
 // committed and unlocked. False (nothing written) when the lock fails or a
 // field is refused.
-template <typename Assign>
-WriteResult LockedWrite(core::Table& t, Assign assign) {
-  if (!t.LockRecord()) return {false, RecordInUseMessage()};
-  const bool assigned = assign(t);
-  const bool committed = t.Commit();
-  t.Unlock();
-  if (!assigned || !committed)
-    return {false, QStringLiteral("No se han podido guardar los datos\n") + t.last_error()};
-  return {true, QString()};
-}
-
 bool WriteInvoiceFields(core::Table& t, const IssuedInvoice& f, int company) {
   bool ok = true;
   ok &= t.SetText(F("SERFAC"), f.series);
@@ -147,7 +135,7 @@ std::optional<IssuedInvoice> LoadIssuedInvoice(core::Workspace& ws, const QStrin
   core::Table* t = OpenInvoiceTable(ws, F("FAC92"), folder);
   if (t == nullptr || !t->Seek(InvoiceKey(series, number))) return std::nullopt;
   if (recno != nullptr) *recno = t->recno();
-  return InvoiceFromRecord(*t);
+  return IssuedFromRecord(*t);
 }
 
 std::optional<IssuedInvoice> IssuedInvoiceAt(core::Workspace& ws, const QString& folder,
@@ -157,7 +145,7 @@ std::optional<IssuedInvoice> IssuedInvoiceAt(core::Workspace& ws, const QString&
   if (t == nullptr || recno == 0 || recno > t->RecordCount()) return std::nullopt;
   t->GoTo(recno);
   if (t->eof() || t->deleted() || t->recno() != recno) return std::nullopt;
-  return InvoiceFromRecord(*t);
+  return IssuedFromRecord(*t);
 }
 
 std::vector<Collection> LoadCollections(core::Workspace& ws, const QString& folder,
@@ -363,7 +351,6 @@ WriteResult MarkCollectionPosted(core::Workspace& ws, const QString& folder, uin
            r.SetNumber(F("NEMPASI"), company);
   });
 }
-
 
 InvoicePostingResult PostIssuedInvoice(core::Workspace& ws, const core::Session& session,
                                        IssuedInvoiceDraft& draft,

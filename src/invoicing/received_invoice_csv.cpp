@@ -4,6 +4,7 @@
 
 #include "accounts/account_master.h"
 #include "accounts/selection_keeper.h"
+#include "invoicing/invoice_shared.h"
 #include "invoicing/received_invoices.h"
 #include "journal/entry_csv.h"
 
@@ -11,9 +12,10 @@ namespace tolmo::invoicing {
 
 namespace {
 
-constexpr int kColumns = 20;
+using shared::LineText;
 
-QString LineText(int line) { return QStringLiteral("Linea %1: ").arg(line); }
+constexpr int kReceivedColumns = 20;
+
 QString NotWritten() { return QStringLiteral(". Factura no grabada"); }
 
 QString Fits(const QString& text, int width, const char* what) {
@@ -23,7 +25,7 @@ QString Fits(const QString& text, int width, const char* what) {
   return QString();
 }
 
-CsvReceivedInvoice ReadLine(int line, const QStringList& f) {
+CsvReceivedInvoice ReadReceivedLine(int line, const QStringList& f) {
   CsvReceivedInvoice r;
   r.line = line;
   ReceivedInvoice& inv = r.invoice;
@@ -31,8 +33,8 @@ CsvReceivedInvoice ReadLine(int line, const QStringList& f) {
     r.refusal = LineText(line) + why + NotWritten();
     return r;
   };
-  if (f.size() != kColumns)
-    return refuse(QStringLiteral("tiene %1 columnas y deben ser %2").arg(f.size()).arg(kColumns));
+  if (f.size() != kReceivedColumns)
+    return refuse(QStringLiteral("tiene %1 columnas y deben ser %2").arg(f.size()).arg(kReceivedColumns));
   const auto date = journal::ParseCsvDate(f[0].trimmed());
   if (!date) return refuse(QStringLiteral("la fecha \"%1\" no es valida (dd-mm-aaaa)").arg(f[0].trimmed()));
   inv.date = *date;
@@ -134,7 +136,7 @@ bool ReadReceivedInvoiceCsv(const QByteArray& bytes, std::vector<CsvReceivedInvo
       continue;
     }
     first = false;
-    CsvReceivedInvoice inv = ReadLine(i + 1, fields);
+    CsvReceivedInvoice inv = ReadReceivedLine(i + 1, fields);
     if (inv.refusal.isEmpty()) {
       // The same check as against the table, against the lines before.
       const ReceivedInvoiceDraft d = DraftOf(inv.invoice);

@@ -3,21 +3,17 @@
 #include <algorithm>
 
 #include "accounts/account_master.h"
+#include "invoicing/invoice_shared.h"
 
 namespace tolmo::invoicing {
 
 namespace {
 
+using shared::Later;
+using shared::Percent;
+using shared::RoundedRate;
+
 constexpr int kReferenceWidth = 15;  // REF
-
-Amount Percent(Amount base, Amount rate) { return MulDivRounded(base, rate, Amount::FromInt(100), 2); }
-int64_t RoundedRate(Amount rate) { return rate.Rounded(0).IntegerPart(); }
-
-QDate Later(const QDate& a, const QDate& b) {
-  if (!a.isValid()) return b;
-  if (!b.isValid()) return a;
-  return std::max(a, b);
-}
 
 QString TrimmedRight(QString s) {
   while (!s.isEmpty() && s.back() == QLatin1Char(' ')) s.chop(1);

@@ -6,19 +6,21 @@
 #include <algorithm>
 
 #include "accounts/selection_keeper.h"
+#include "invoicing/invoice_shared.h"
 #include "storage/dbf.h"
 
 namespace tolmo::invoicing {
 
 namespace {
 
+using shared::F;
+using shared::kBandBase;
+using shared::kBandRate;
+using shared::LockedWrite;
+
 using accounts::SelectionKeeper;
 
-const char* const kBandBase[] = {"BIMP", "BIMPT2", "BIMPT3"};
-const char* const kBandRate[] = {"IVA", "IVAT2", "IVAT3"};
-const char* const kBandVat[] = {"CUOTA", "CUOTAT2", "CUOTAT3"};
-
-QString F(const char* name) { return QString::fromLatin1(name); }
+const char* const kBandCuota[] = {"CUOTA", "CUOTAT2", "CUOTAT3"};
 
 QString NotOfInvoice() { return QStringLiteral("La base de datos esta bloqueada\nProceso cancelado"); }
 
@@ -37,17 +39,6 @@ core::Table* OpenTable(core::Workspace& ws, const QString& table, const QString&
   return t;
 }
 
-template <typename Assign>
-WriteResult LockedWrite(core::Table& t, Assign assign) {
-  if (!t.LockRecord()) return {false, RecordInUseMessage()};
-  const bool assigned = assign(t);
-  const bool committed = t.Commit();
-  t.Unlock();
-  if (!assigned || !committed)
-    return {false, QStringLiteral("No se han podido guardar los datos\n") + t.last_error()};
-  return {true, QString()};
-}
-
 // Removes the current record (a blank appended for a write that failed).
 void DropCurrent(core::Table& t) {
   if (!t.LockRecord()) return;
@@ -56,7 +47,7 @@ void DropCurrent(core::Table& t) {
   t.Unlock();
 }
 
-ReceivedInvoice InvoiceFromRecord(const core::Table& t) {
+ReceivedInvoice ReceivedFromRecord(const core::Table& t) {
   ReceivedInvoice f;
   f.registration = t.Integer(F("NREG"));
   f.date = t.Date(F("FREG"));
@@ -67,7 +58,7 @@ ReceivedInvoice InvoiceFromRecord(const core::Table& t) {
   for (int i = 0; i < 3; ++i) {
     f.bands[i].base = t.Number(F(kBandBase[i]));
     f.bands[i].rate = t.Number(F(kBandRate[i]));
-    f.bands[i].vat = t.Number(F(kBandVat[i]));
+    f.bands[i].vat = t.Number(F(kBandCuota[i]));
   }
   f.surcharge_rate = t.Number(F("REQ"));
   f.surcharge = t.Number(F("IMPREQ"));
@@ -94,7 +85,7 @@ bool WriteInvoiceFields(core::Table& t, const ReceivedInvoice& f, int company) {
   for (int i = 0; i < 3; ++i) {
     ok &= t.SetNumber(F(kBandBase[i]), f.bands[i].base);
     ok &= t.SetNumber(F(kBandRate[i]), f.bands[i].rate);
-    ok &= t.SetNumber(F(kBandVat[i]), f.bands[i].vat);
+    ok &= t.SetNumber(F(kBandCuota[i]), f.bands[i].vat);
   }
   ok &= t.SetNumber(F("REQ"), f.surcharge_rate);
   ok &= t.SetNumber(F("IMPREQ"), f.surcharge);
@@ -139,8 +130,7 @@ bool RowOfInvoice(core::Table& t, uint32_t recno, int64_t registration) {
 std::optional<ReceivedInvoice> ScanForDuplicate(core::Table& t, const ReceivedInvoiceDraft& draft) {
   // Every record, as the duplicate may lie anywhere in key order.
   for (t.GoTop(); !t.eof(); t.Skip(1)) {
-    if (draft.IsDuplicate(t.Integer(F("NREG")), t.Integer(F("CODIGO")), t.Text(F("REF"))))
-      return InvoiceFromRecord(t);
+    if (draft.IsDuplicate(t.Integer(F("NREG")), t.Integer(F("CODIGO")), t.Text(F("REF")))) return ReceivedFromRecord(t);
   }
   return std::nullopt;
 }
@@ -153,7 +143,7 @@ std::optional<ReceivedInvoice> LoadReceivedInvoice(core::Workspace& ws, const QS
   core::Table* t = OpenTable(ws, F("FACREB"), folder);
   if (t == nullptr || registration == 0 || !t->Seek(registration)) return std::nullopt;
   if (recno != nullptr) *recno = t->recno();
-  return InvoiceFromRecord(*t);
+  return ReceivedFromRecord(*t);
 }
 
 std::optional<ReceivedInvoice> ReceivedInvoiceAt(core::Workspace& ws, const QString& folder,
@@ -163,7 +153,7 @@ std::optional<ReceivedInvoice> ReceivedInvoiceAt(core::Workspace& ws, const QStr
   if (t == nullptr || recno == 0 || recno > t->RecordCount()) return std::nullopt;
   t->GoTo(recno);
   if (t->eof() || t->deleted() || t->recno() != recno) return std::nullopt;
-  return InvoiceFromRecord(*t);
+  return ReceivedFromRecord(*t);
 }
 
 std::vector<DueDate> LoadDueDates(core::Workspace& ws, const QString& folder, int64_t registration) {
@@ -196,7 +186,7 @@ std::optional<ReceivedInvoice> LastReceivedInvoice(core::Workspace& ws, const QS
   if (t == nullptr) return std::nullopt;
   t->GoBottom();
   if (t->eof()) return std::nullopt;
-  return InvoiceFromRecord(*t);
+  return ReceivedFromRecord(*t);
 }
 
 std::optional<ReceivedInvoice> FindDuplicate(core::Workspace& ws, const QString& folder,

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/clock.h"
+#include "invoicing/invoice_shared.h"
 #include "invoicing/invoice_terms.h"
 #include "reports/amount_edit.h"
 #include "reports/amount_format.h"
@@ -26,7 +27,7 @@ QString Declaration347Title() { return QStringLiteral("Listado declaracion model
 
 namespace {
 
-const QString kFont = QStringLiteral("times new roman");
+using shared::kFont;
 
 void Frame(reports::TPRINTBASE& p, const Declaration347Options& o, const Declaration347Header& h, int page) {
   p.printdata(20, 20, h.program_name, kFont, 12);

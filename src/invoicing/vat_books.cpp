@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "invoicing/invoice_shared.h"
 #include "invoicing/invoice_terms.h"
 #include "reports/amount_format.h"
 #include "ui/dates.h"
@@ -10,6 +11,8 @@
 namespace tolmo::invoicing {
 
 namespace {
+
+using shared::kFont;
 
 core::Table* OpenForReading(core::Workspace& ws, const QString& table, const QString& folder) {
   return ws.ABRIRDBF(table, QStringLiteral("SIN_INDICE"), QStringLiteral("LIBRO_") + table, QStringLiteral("shared"),
@@ -128,8 +131,6 @@ VatBook BuildVatBook(core::Workspace& ws, const VatBookRequest& q, const QString
 }
 
 namespace {
-
-const QString kFont = QStringLiteral("times new roman");
 
 QString RegimeLine(int group_regime, bool issued_book) {
   const int regime = group_regime >= 2000 ? group_regime - 2000 : group_regime;

@@ -24,12 +24,14 @@
 #include "core/clock.h"
 #include "core/company_registry.h"
 #include "invoicing/br_emibus_window.h"
+#include "invoicing/invoice_window_parts.h"
 #include "invoicing/issued_invoices.h"
 #include "invoicing/winemi2con_window.h"
 #include "invoicing/winfpago_window.h"
 #include "journal/br_tolmoasi_window.h"
 #include "journal/posting.h"
 #include "reports/amount_edit.h"
+#include "reports/amount_format.h"
 #include "storage/dbf.h"
 #include "ui/closed_year.h"
 #include "ui/colors.h"
@@ -37,21 +39,17 @@
 #include "ui/dialogs.h"
 #include "ui/icons.h"
 #include "ui/small_lookups.h"
-#include "reports/amount_format.h"
 
 namespace tolmo::invoicing {
 
 namespace {
 
-QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
-QString Fmt(const reports::AmountMask& mask, Amount a) { return reports::MaskedAmountText(a, mask); }
+using shared::Cell;
+using shared::DateText;
+using shared::kEntryCaptionPost;
+using shared::kEntryCaptionView;
 
-QTableWidgetItem* Cell(const QString& text, bool right = false) {
-  auto* item = new QTableWidgetItem(text);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  if (right) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return item;
-}
+QString Fmt(const reports::AmountMask& mask, Amount a) { return reports::MaskedAmountText(a, mask); }
 
 QTableWidget* Grid(QWidget* parent, const QString& name, const QStringList& headings,
                    const std::vector<int>& widths) {
@@ -70,8 +68,6 @@ QTableWidget* Grid(QWidget* parent, const QString& name, const QStringList& head
   return g;
 }
 
-const QString kEntryCaptionPost = QStringLiteral("Contabilizar");
-const QString kEntryCaptionView = QStringLiteral("Ver asiento");
 const QString kSaved = QStringLiteral("Los datos han sido guardados");
 const QString kSavedTitle = QStringLiteral("Datos guardados");
 

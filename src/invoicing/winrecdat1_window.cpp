@@ -21,6 +21,7 @@
 #include "core/clock.h"
 #include "invoicing/br_rec1_window.h"
 #include "invoicing/invoice_terms.h"
+#include "invoicing/invoice_window_parts.h"
 #include "invoicing/received_invoices.h"
 #include "invoicing/winrec2con_window.h"
 #include "journal/br_tolmoasi_window.h"
@@ -37,20 +38,17 @@ namespace tolmo::invoicing {
 
 namespace {
 
-QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
+using shared::Cell;
+using shared::DateText;
+using shared::kEntryCaptionPost;
+using shared::kEntryCaptionView;
+
 QString Money(Amount a) {
   return reports::MaskedAmountText(a, reports::AmountMask::Parse(QStringLiteral("9,999,999,999.99")));
 }
 
-QTableWidgetItem* Cell(const QString& text, bool right = false) {
-  auto* item = new QTableWidgetItem(text);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  if (right) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return item;
-}
-
-QTableWidget* Grid(QWidget* parent, const QString& name, const QStringList& headings,
-                   const std::vector<int>& widths) {
+QTableWidget* GridWithMenu(QWidget* parent, const QString& name, const QStringList& headings,
+                           const std::vector<int>& widths) {
   auto* g = new QTableWidget(0, static_cast<int>(headings.size()), parent);
   g->setObjectName(name);
   g->setHorizontalHeaderLabels(headings);
@@ -67,8 +65,6 @@ QTableWidget* Grid(QWidget* parent, const QString& name, const QStringList& head
   return g;
 }
 
-const QString kEntryCaptionPost = QStringLiteral("Contabilizar");
-const QString kEntryCaptionView = QStringLiteral("Ver asiento");
 const QString kNoInvoice = QStringLiteral("No se ha seleccionado ninguna factura");
 
 }  // namespace
@@ -220,10 +216,10 @@ void WinRecDat1::BuildForm() {
 
   auto* grids = new QHBoxLayout;
   auto* due = new QVBoxLayout;
-  vtos_ = Grid(this, QStringLiteral("GR_Vtos"),
-               {QStringLiteral("Registro"), QStringLiteral("Vto."), QStringLiteral("Importe"), QStringLiteral("Dias"),
-                QStringLiteral("Fec.Vto."), QStringLiteral("Banco")},
-               {0, 50, 100, 50, 80, 75});
+  vtos_ = GridWithMenu(this, QStringLiteral("GR_Vtos"),
+                       {QStringLiteral("Registro"), QStringLiteral("Vto."), QStringLiteral("Importe"),
+                        QStringLiteral("Dias"), QStringLiteral("Fec.Vto."), QStringLiteral("Banco")},
+                       {0, 50, 100, 50, 80, 75});
   due->addWidget(vtos_, 1);
   auto* dt = new QHBoxLayout;
   alta_vto_ = button(QStringLiteral("Bt_Alta_Vtos"), QStringLiteral("Alta"), QString());
@@ -242,11 +238,11 @@ void WinRecDat1::BuildForm() {
   due->addLayout(dt);
   grids->addLayout(due, 1);
   auto* pay = new QVBoxLayout;
-  pagos_ = Grid(this, QStringLiteral("GR_Pagos"),
-                {QStringLiteral("Registro"), QStringLiteral("Fecha"), QStringLiteral("Importe"), QStringLiteral("Fec.Vto."),
-                 QStringLiteral("Banco"), QStringLiteral("Asiento"), QStringLiteral("Empresa"),
-                 QStringLiteral("Descripcion")},
-                {0, 80, 90, 80, 75, 55, 0, 150});
+  pagos_ = GridWithMenu(
+      this, QStringLiteral("GR_Pagos"),
+      {QStringLiteral("Registro"), QStringLiteral("Fecha"), QStringLiteral("Importe"), QStringLiteral("Fec.Vto."),
+       QStringLiteral("Banco"), QStringLiteral("Asiento"), QStringLiteral("Empresa"), QStringLiteral("Descripcion")},
+      {0, 80, 90, 80, 75, 55, 0, 150});
   pay->addWidget(pagos_, 1);
   auto* pt = new QHBoxLayout;
   alta_pago_ = button(QStringLiteral("Bt_Alta_Pago"), QStringLiteral("Alta"), QString());

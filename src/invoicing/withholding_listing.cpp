@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
+#include "invoicing/invoice_shared.h"
 #include "reports/amount_format.h"
 #include "reports/print_options.h"
 #include "storage/collation.h"
@@ -17,7 +18,7 @@ namespace tolmo::invoicing {
 
 namespace {
 
-const QString kFont = QStringLiteral("times new roman");
+using shared::kFont;
 
 std::string SortKey(const WithholdingRow& r) {
   const QString key = (r.issued ? QStringLiteral("EMI") : QStringLiteral("REC")) + r.name.leftJustified(40, QLatin1Char(' ')) +

@@ -21,7 +21,7 @@
 namespace tolmo::journal {
 namespace {
 
-enum Column { kCuenta, kDescripcion, kAsiento, kDebe, kHaber, kColumns };
+enum ClosingColumn { kColCuenta, kColDescripcion, kColAsiento, kColDebe, kColHaber, kClosingColumns };
 
 void Pump() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
@@ -60,19 +60,19 @@ AsicieWindow::AsicieWindow(core::Session& session, core::Workspace& workspace, Q
   fields->setColumnStretch(6, 1);
   layout->addLayout(fields);
 
-  grid_ = new QTableWidget(0, kColumns, this);
+  grid_ = new QTableWidget(0, kClosingColumns, this);
   grid_->setObjectName(QStringLiteral("GR_Cierre"));
   grid_->setHorizontalHeaderLabels({QStringLiteral("Cuenta"), QStringLiteral("Descripcion"),
                                     QStringLiteral("Asiento"), QStringLiteral("Debe"), QStringLiteral("Haber")});
-  const int widths[kColumns] = {80, 170, 120, 100, 100};
-  for (int c = 0; c < kColumns; ++c) grid_->setColumnWidth(c, widths[c]);
+  const int widths[kClosingColumns] = {80, 170, 120, 100, 100};
+  for (int c = 0; c < kClosingColumns; ++c) grid_->setColumnWidth(c, widths[c]);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->verticalHeader()->setVisible(false);
   grid_->setWordWrap(false);
-  grid_->setItemDelegateForColumn(kDebe, new reports::AmountDelegate(grid_));
-  grid_->setItemDelegateForColumn(kHaber, new reports::AmountDelegate(grid_));
+  grid_->setItemDelegateForColumn(kColDebe, new reports::AmountDelegate(grid_));
+  grid_->setItemDelegateForColumn(kColHaber, new reports::AmountDelegate(grid_));
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(this);
@@ -140,16 +140,16 @@ void AsicieWindow::ShowRows() {
     grid_->insertRow(r);
     auto* code = new QTableWidgetItem(QString::number(row.account));
     code->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid_->setItem(r, kCuenta, code);
-    grid_->setItem(r, kDescripcion, new QTableWidgetItem(row.name));
-    grid_->setItem(r, kAsiento, new QTableWidgetItem(row.entry_text));
+    grid_->setItem(r, kColCuenta, code);
+    grid_->setItem(r, kColDescripcion, new QTableWidgetItem(row.name));
+    grid_->setItem(r, kColAsiento, new QTableWidgetItem(row.entry_text));
     auto amount = [](const Amount& a) {
       auto* item = new QTableWidgetItem;
       item->setData(Qt::EditRole, QString::fromStdString(a.ToString(3)));
       return item;
     };
-    grid_->setItem(r, kDebe, amount(row.debit));
-    grid_->setItem(r, kHaber, amount(row.credit));
+    grid_->setItem(r, kColDebe, amount(row.debit));
+    grid_->setItem(r, kColHaber, amount(row.credit));
     grid_->selectRow(r);
     bars_[1]->setValue(total == 0 ? 0 : (r + 1) * 100 / total);
   }

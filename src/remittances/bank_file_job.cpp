@@ -4,11 +4,11 @@
 #include <QSaveFile>
 #include <algorithm>
 
+#include "remittances/remittance_text.h"
+
 namespace tolmo::remittances {
 
-namespace {
-QString F(const char* s) { return QString::fromUtf8(s); }
-}  // namespace
+namespace {}  // namespace
 
 QStringList BankFileFormatCaptions() {
   return {F("NORMA-19 Recibos domiciliados a la vista"), F("NORMA-32 Recibos domiciliados al vencimiento"),

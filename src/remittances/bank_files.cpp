@@ -8,6 +8,7 @@
 #include "core/company_registry.h"
 #include "invoicing/issued_invoices.h"
 #include "remittances/bank_ids.h"
+#include "remittances/remittance_text.h"
 #include "storage/cp1252.h"
 #include "storage/cursor.h"
 #include "ui/bank_accounts.h"
@@ -15,8 +16,6 @@
 namespace tolmo::remittances {
 
 namespace {
-
-QString F(const char* s) { return QString::fromUtf8(s); }
 
 // A text field: left-aligned, blank-filled, a longer text keeps its first
 // characters.
@@ -271,7 +270,6 @@ QString GeneralTotal(const QString& code, const QString& id, const BankFileData&
 }
 
 }  // namespace
-
 
 QByteArray REMIN19(const BankFileData& d) {
   const QString nif = Zeros(d.nif(), 9);

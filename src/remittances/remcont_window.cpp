@@ -11,6 +11,7 @@
 #include "accounts/account_picker.h"
 #include "remittances/remittance_picker.h"
 #include "remittances/remittance_posting.h"
+#include "remittances/remittance_text.h"
 #include "reports/amount_edit.h"
 #include "ui/colors.h"
 #include "ui/dialogs.h"
@@ -18,9 +19,7 @@
 
 namespace tolmo::remittances {
 
-namespace {
-QString F(const char* s) { return QString::fromLatin1(s); }
-}  // namespace
+namespace {}  // namespace
 
 WinRemCont::WinRemCont(core::Session& session, core::Workspace& workspace, QWidget* parent)
     : QDialog(parent), session_(session), workspace_(workspace) {

@@ -1,9 +1,9 @@
 #include "remittances/reminor_window.h"
 
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
-#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -18,6 +18,7 @@
 
 #include "core/clock.h"
 #include "remittances/remittance_picker.h"
+#include "remittances/remittance_text.h"
 #include "ui/colors.h"
 #include "ui/dialogs.h"
 #include "ui/icons.h"
@@ -25,8 +26,6 @@
 namespace tolmo::remittances {
 
 namespace {
-
-QString F(const char* s) { return QString::fromUtf8(s); }
 
 QButtonGroup* Radios(const QString& name, const QString& title, const QStringList& captions, QWidget* parent,
                      QLayout* into) {

@@ -4,12 +4,11 @@
 #include <algorithm>
 
 #include "accounts/selection_keeper.h"
+#include "remittances/remittance_text.h"
 
 namespace tolmo::remittances {
 
 namespace {
-
-QString F(const char* s) { return QString::fromLatin1(s); }
 
 }  // namespace
 

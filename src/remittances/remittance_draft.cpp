@@ -4,14 +4,13 @@
 #include <set>
 
 #include "invoicing/invoice_terms.h"
+#include "remittances/remittance_text.h"
 #include "reports/amount_format.h"
 #include "ui/bank_accounts.h"
 
 namespace tolmo::remittances {
 
 namespace {
-
-QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "accounts/account_picker.h"
 #include "core/clock.h"
 #include "remittances/remittance_picker.h"
+#include "remittances/remittance_text.h"
 #include "reports/amount_edit.h"
 #include "reports/office_export.h"
 #include "reports/print_options.h"
@@ -25,8 +26,6 @@
 namespace tolmo::remittances {
 
 namespace {
-
-QString F(const char* s) { return QString::fromLatin1(s); }
 
 const QString kNoData = QStringLiteral("No hay datos en los parametros introducidos");
 

@@ -5,6 +5,7 @@
 
 #include "accounts/selection_keeper.h"
 #include "core/company_registry.h"
+#include "remittances/remittance_text.h"
 #include "reports/amount_format.h"
 #include "reports/page_frame.h"
 #include "storage/dbf.h"
@@ -14,8 +15,6 @@
 namespace tolmo::remittances {
 
 namespace {
-
-QString F(const char* s) { return QString::fromLatin1(s); }
 
 const QString kFont = QStringLiteral("times new roman");
 const QString kRight = QStringLiteral("R");
@@ -39,7 +38,7 @@ QString SortKey(const RemittanceLine& l, int order, bool document) {
 
 bool ChequeKind(int kind) { return kind == 3 || kind == 4; }
 
-QString AmountText(const Amount& a) { return QString::fromStdString(a.ToString(2)); }
+QString PlainAmountText(const Amount& a) { return QString::fromStdString(a.ToString(2)); }
 
 bool Selected(const RemittanceLine& l, const RemittanceListingRequest& q) {
   if (!l.date.isValid() || l.date < q.from || l.date > q.to) return false;
@@ -104,8 +103,8 @@ QStringList ListingCells(const RemittanceLine& l) {
   }
   QString reference = l.reference;
   while (!reference.isEmpty() && reference.back().isSpace()) reference.chop(1);
-  return {reference,  QString::number(l.account), l.name.trimmed(), bank, cheque, ui::DIA(l.due, 10),
-          AmountText(l.amount)};
+  return {reference, QString::number(l.account), l.name.trimmed(),         bank,
+          cheque,    ui::DIA(l.due, 10),         PlainAmountText(l.amount)};
 }
 
 void PrintRemittanceListing(reports::TPRINTBASE& p, const std::vector<RemittanceLine>& lines, const QString& title,

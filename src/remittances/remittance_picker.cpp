@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "remittances/remittance_text.h"
 #include "reports/amount_format.h"
 #include "reports/grid_copy.h"
 #include "ui/colors.h"
@@ -20,8 +21,6 @@
 namespace tolmo::remittances {
 
 namespace {
-
-QString F(const char* s) { return QString::fromUtf8(s); }
 
 const char* const kSummaryHeadings[] = {"Serie", "Numero", "Remesa", "Fecha", "Banco", "Importe", "Documentos", "Asiento"};
 const int kSummaryWidths[] = {40, 50, 75, 80, 75, 100, 50, 50};

@@ -10,12 +10,11 @@
 #include "core/company_registry.h"
 #include "invoicing/issued_invoices.h"
 #include "invoicing/received_invoices.h"
+#include "remittances/remittance_text.h"
 
 namespace tolmo::remittances {
 
 namespace {
-
-QString F(const char* s) { return QString::fromLatin1(s); }
 
 constexpr int kLockWaitMs = 5000;
 

@@ -8,13 +8,12 @@
 #include "accounts/selection_keeper.h"
 #include "core/company_registry.h"
 #include "invoicing/invoice_terms.h"
+#include "remittances/remittance_text.h"
 #include "storage/dbf.h"
 
 namespace tolmo::remittances {
 
 namespace {
-
-QString F(const char* s) { return QString::fromLatin1(s); }
 
 QString Where(core::Workspace& ws, const QString& folder) {
   return folder.isEmpty() ? ws.company_folder() : folder;

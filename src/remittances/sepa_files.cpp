@@ -4,12 +4,11 @@
 #include <map>
 
 #include "remittances/bank_ids.h"
+#include "remittances/remittance_text.h"
 
 namespace tolmo::remittances {
 
 namespace {
-
-QString F(const char* s) { return QString::fromUtf8(s); }
 
 QString Iso(const QDate& d) { return d.toString(F("yyyy-MM-dd")); }
 QString Decimal2(const core::Amount& a) { return QString::fromStdString(a.Rounded(2).ToString(2)); }

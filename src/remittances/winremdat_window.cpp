@@ -26,6 +26,7 @@
 #include "journal/winasidat1_window.h"
 #include "remittances/remittance_picker.h"
 #include "remittances/remittance_store.h"
+#include "remittances/remittance_text.h"
 #include "remittances/winremdatvto_window.h"
 #include "reports/amount_edit.h"
 #include "reports/amount_format.h"
@@ -39,8 +40,6 @@
 namespace tolmo::remittances {
 
 namespace {
-
-QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
 
 // The due-date column: dates shown "dd-mm-yyyy" and edited with a date picker.
 class DueDateDelegate : public QStyledItemDelegate {

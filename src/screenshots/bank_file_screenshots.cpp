@@ -8,13 +8,12 @@
 #include "core/workspace.h"
 #include "remittances/reminor_window.h"
 #include "remittances/remittance_picker.h"
+#include "remittances/remittance_text.h"
 #include "screenshots/report_screenshots.h"
 #include "screenshots/sample_company.h"
 
 namespace tolmo::remittances {
 namespace {
-
-QString F(const char* s) { return QString::fromUtf8(s); }
 
 struct SampleLine {
   int kind, number, line;
@@ -26,7 +25,7 @@ struct SampleLine {
   int due_day;
 };
 
-bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
+bool BuildBankFileSample(core::Session& session, core::Workspace& ws, const QString& program) {
   const QString company = invoicing::SampleCompanyYear(session, ws, program, 2026,
                                                        {"CUENTAS", "FAC92", "REMESA", "REMLIN"}, F("B12345674"));
   if (company.isEmpty()) return false;
@@ -83,7 +82,7 @@ QStringList SaveBankFileScreenshots(const QString& folder) {
   const QString program = QDir::toNativeSeparators(dir.path());
   core::Session session;
   core::Workspace ws;
-  if (!BuildSample(session, ws, program)) return written;
+  if (!BuildBankFileSample(session, ws, program)) return written;
   {
     WinReminor window(session, ws);
     window.picker()->Select(1, 7);

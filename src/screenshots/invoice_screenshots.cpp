@@ -14,16 +14,13 @@
 #include "invoicing/winfpago_window.h"
 #include "screenshots/report_screenshots.h"
 #include "screenshots/sample_company.h"
+#include "screenshots/window_shot.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-void Save(QWidget& window, const QString& folder, const QString& name, QStringList* written) {
-  const QString path = QDir(folder).filePath(name);
-  if (reports::SaveWidgetPng(window, path)) written->append(path);
-}
-
-Amount A(const char* text) { return *Amount::Parse(text); }
+using screenshots::A;
+using screenshots::Save;
 
 struct SampleInvoice {
   const char* series;
@@ -37,7 +34,7 @@ struct SampleInvoice {
 
 // A company-year 2024 with three customers, two banks and a few invoices,
 // one of them partly collected.
-bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
+bool BuildInvoiceSample(core::Session& session, core::Workspace& ws, const QString& program) {
   const QString company =
       SampleCompanyYear(session, ws, program, 2024, {"CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS"});
   if (company.isEmpty()) return false;
@@ -118,7 +115,7 @@ QStringList SaveInvoiceScreenshots(const QString& folder) {
   const QString program = QDir::toNativeSeparators(dir.path());
   core::Session session;
   core::Workspace ws;
-  if (!BuildSample(session, ws, program)) return written;
+  if (!BuildInvoiceSample(session, ws, program)) return written;
   {
     WinFacEmi1 window(session, ws);
     window.LoadInvoice(QStringLiteral("A"), 125);

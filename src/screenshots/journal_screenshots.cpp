@@ -16,14 +16,12 @@
 #include "journal/winasidat1_window.h"
 #include "journal/winbrasi1_window.h"
 #include "screenshots/report_screenshots.h"
+#include "screenshots/window_shot.h"
 
 namespace tolmo::journal {
 namespace {
 
-void Save(QWidget& window, const QString& folder, const QString& name, QStringList* written) {
-  const QString path = QDir(folder).filePath(name);
-  if (reports::SaveWidgetPng(window, path)) written->append(path);
-}
+using screenshots::Save;
 
 void Settle(int milliseconds) {
   QElapsedTimer timer;

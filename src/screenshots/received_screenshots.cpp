@@ -17,20 +17,17 @@
 #include "invoicing/winrecdat1_window.h"
 #include "screenshots/report_screenshots.h"
 #include "screenshots/sample_company.h"
+#include "screenshots/window_shot.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-
-void Save(QWidget& window, const QString& folder, const QString& name, QStringList* written) {
-  const QString path = QDir(folder).filePath(name);
-  if (reports::SaveWidgetPng(window, path)) written->append(path);
-}
+using screenshots::A;
+using screenshots::Save;
 
 // A company-year 2024 with two suppliers, two banks and three received
 // invoices; the first with two due dates, paid once and posted.
-bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
+bool BuildReceivedSample(core::Session& session, core::Workspace& ws, const QString& program) {
   const QString company = SampleCompanyYear(
       session, ws, program, 2024, {"CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS", "FACREB", "FACVTO", "PAGOS"});
   if (company.isEmpty()) return false;
@@ -129,7 +126,7 @@ QStringList SaveReceivedScreenshots(const QString& folder) {
   const QString program = QDir::toNativeSeparators(dir.path());
   core::Session session;
   core::Workspace ws;
-  if (!BuildSample(session, ws, program)) return written;
+  if (!BuildReceivedSample(session, ws, program)) return written;
   {
     WinRecDat1 window(session, ws);
     window.LoadInvoice(1);

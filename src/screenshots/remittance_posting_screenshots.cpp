@@ -5,24 +5,21 @@
 
 #include "core/session.h"
 #include "core/workspace.h"
-#include "screenshots/sample_company.h"
 #include "remittances/remcont_window.h"
 #include "remittances/remittance_listing_window.h"
 #include "remittances/remittance_listings.h"
 #include "remittances/remittance_posting.h"
+#include "remittances/remittance_text.h"
 #include "reports/page_render.h"
 #include "screenshots/report_screenshots.h"
+#include "screenshots/sample_company.h"
+#include "screenshots/window_shot.h"
 
 namespace tolmo::remittances {
 namespace {
 
-QString F(const char* s) { return QString::fromLatin1(s); }
-Amount A(const char* text) { return *Amount::Parse(text); }
-
-void Save(QWidget& window, const QString& folder, const QString& name, QStringList* written) {
-  const QString path = QDir(folder).filePath(name);
-  if (reports::SaveWidgetPng(window, path)) written->append(path);
-}
+using screenshots::A;
+using screenshots::Save;
 
 // Keeps the pages drawn on it, to be painted as the preview would.
 class PageKeeper : public reports::TPRINTBASE {
@@ -43,7 +40,7 @@ class PageKeeper : public reports::TPRINTBASE {
 
 // A company-year 2026 with its bank, two customers and a supplier, three
 // issued invoices in a receipts remittance (posted) and a transfer.
-bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
+bool BuildPostingSample(core::Session& session, core::Workspace& ws, const QString& program) {
   const QString company = invoicing::SampleCompanyYear(
       session, ws, program, 2026,
       {"CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS", "FACREB", "FACVTO", "PAGOS", "REMESA", "REMLIN"});
@@ -116,7 +113,7 @@ QStringList SaveRemittancePostingScreenshots(const QString& folder) {
   const QString program = QDir::toNativeSeparators(dir.path());
   core::Session session;
   core::Workspace ws;
-  if (!BuildSample(session, ws, program)) return written;
+  if (!BuildPostingSample(session, ws, program)) return written;
   {
     WinRemCont window(session, ws);
     Save(window, folder, F("REMCONT.png"), &written);

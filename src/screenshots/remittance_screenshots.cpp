@@ -14,17 +14,14 @@
 #include "remittances/winremdatvto_window.h"
 #include "screenshots/report_screenshots.h"
 #include "screenshots/sample_company.h"
+#include "screenshots/window_shot.h"
 #include "ui/scripted_dialogs.h"
 
 namespace tolmo::remittances {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
-
-void Save(QWidget& window, const QString& folder, const QString& name, QStringList* written) {
-  const QString path = QDir(folder).filePath(name);
-  if (reports::SaveWidgetPng(window, path)) written->append(path);
-}
+using screenshots::A;
+using screenshots::Save;
 
 RemittanceLine Row(const char* reference, int64_t account, const char* name, const char* bank, const char* town,
                    const QDate& due, const char* amount, int64_t invoice) {
@@ -43,7 +40,7 @@ RemittanceLine Row(const char* reference, int64_t account, const char* name, con
 
 // A company-year 2026 with a bank, three customers and two employees, and
 // three remittances: receipts 1 and 2 (the first posted) and transfers 1.
-bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
+bool BuildRemittanceSample(core::Session& session, core::Workspace& ws, const QString& program) {
   const QString company = invoicing::SampleCompanyYear(
       session, ws, program, 2026, {"CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS", "REMESA", "REMLIN"});
   if (company.isEmpty()) return false;
@@ -136,7 +133,7 @@ QStringList SaveRemittanceEditorScreenshots(const QString& folder) {
   core::Session session;
   core::Workspace ws;
   core::ScopedToday today(QDate(2026, 4, 2));
-  if (!BuildSample(session, ws, program)) return written;
+  if (!BuildRemittanceSample(session, ws, program)) return written;
   {
     WinRemDat window(session, ws);
     window.LoadRemittance(1, 1);

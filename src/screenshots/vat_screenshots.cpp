@@ -15,11 +15,13 @@
 #include "invoicing/withholding_listing.h"
 #include "screenshots/report_screenshots.h"
 #include "screenshots/sample_company.h"
+#include "screenshots/window_shot.h"
 
 namespace tolmo::invoicing {
 namespace {
 
-Amount A(const char* text) { return *Amount::Parse(text); }
+using screenshots::A;
+using screenshots::Save;
 
 struct Sample {
   bool issued;
@@ -32,7 +34,7 @@ struct Sample {
   const char* req;
 };
 
-bool BuildSample(core::Session& session, core::Workspace& ws, const QString& program) {
+bool BuildVatSample(core::Session& session, core::Workspace& ws, const QString& program) {
   const QString company = SampleCompanyYear(session, ws, program, 2024, {"CUENTAS", "APUNTES", "FAC92", "FACREB"},
                                             QStringLiteral("B12345678"));
   if (company.isEmpty()) return false;
@@ -91,11 +93,6 @@ bool BuildSample(core::Session& session, core::Workspace& ws, const QString& pro
   return true;
 }
 
-void Save(QWidget& window, const QString& folder, const QString& name, QStringList* written) {
-  const QString path = QDir(folder).filePath(name);
-  if (reports::SaveWidgetPng(window, path)) written->append(path);
-}
-
 }  // namespace
 
 QStringList SaveVatScreenshots(const QString& folder) {
@@ -105,7 +102,7 @@ QStringList SaveVatScreenshots(const QString& folder) {
   const QString program = QDir::toNativeSeparators(dir.path());
   core::Session session;
   core::Workspace ws;
-  if (!BuildSample(session, ws, program)) return written;
+  if (!BuildVatSample(session, ws, program)) return written;
   {
     W_IvaR window(session, ws);
     window.IVALRES_TRIMESTRE(4);

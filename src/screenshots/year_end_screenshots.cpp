@@ -6,15 +6,13 @@
 #include "journal/asicie_window.h"
 #include "journal/winempsini_window.h"
 #include "screenshots/report_screenshots.h"
+#include "screenshots/window_shot.h"
 #include "ui/winempape_window.h"
 
 namespace tolmo::journal {
 namespace {
 
-void Save(QWidget& window, const QString& folder, const QString& name, QStringList* written) {
-  const QString path = QDir(folder).filePath(name);
-  if (reports::SaveWidgetPng(window, path)) written->append(path);
-}
+using screenshots::Save;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "reports/amount_format.h"
+#include "statements/page_text.h"
 
 namespace tolmo::statements {
 
@@ -11,18 +12,6 @@ using reports::MIL;
 using reports::TPRINTBASE;
 
 namespace {
-
-const QString kFont = QStringLiteral("Times New Roman");
-const QString kLeft = QStringLiteral("L");
-const QString kRight = QStringLiteral("R");
-const QString kCentre = QStringLiteral("C");
-
-QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
-
-void Text(TPRINTBASE& p, double row, double col, const QString& text, double size = 10,
-          const QString& align = kLeft) {
-  p.printdata(row, col, text, kFont, size, false, {}, align);
-}
 
 // Captions whose note and amount go on the line below them.
 bool SplitCaption(const char* caption) {

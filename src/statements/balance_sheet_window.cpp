@@ -12,16 +12,15 @@
 #include <QVBoxLayout>
 
 #include "reports/print_options.h"
-#include "statements/trial_balance_window.h"
 #include "statements/statement_controls.h"
+#include "statements/trial_balance_window.h"
+#include "statements/window_wait.h"
 #include "ui/dialogs.h"
 #include "ui/window_placing.h"
 
 namespace tolmo::statements {
 
 namespace {
-
-void Pump() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "statements/profit_loss.h"
 
 #include "reports/amount_format.h"
+#include "statements/page_text.h"
 #include "ui/dates.h"
 
 namespace tolmo::statements {
@@ -9,18 +10,6 @@ using reports::MIL;
 using reports::TPRINTBASE;
 
 namespace {
-
-const QString kFont = QStringLiteral("Times New Roman");
-const QString kLeft = QStringLiteral("L");
-const QString kRight = QStringLiteral("R");
-const QString kCentre = QStringLiteral("C");
-
-QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
-
-void Text(TPRINTBASE& p, double row, double col, const QString& text, double size = 10,
-          const QString& align = kLeft) {
-  p.printdata(row, col, text, kFont, size, false, {}, align);
-}
 
 const char* const kExpenseCaptions[10] = {
     "Compras",           "Variación de existencias", "Servicios exteriores", "Tributos",

@@ -6,6 +6,7 @@
 #include "core/company_registry.h"
 #include "reports/amount_format.h"
 #include "statements/balance_sheet.h"
+#include "statements/page_text.h"
 #include "statements/profit_loss.h"
 #include "ui/colors.h"
 #include "ui/dates.h"
@@ -16,13 +17,6 @@ using reports::MIL;
 using reports::TPRINTBASE;
 
 namespace {
-
-const QString kFont = QStringLiteral("Times New Roman");
-
-void Text(TPRINTBASE& p, double row, double col, const QString& text, double size = 10,
-          const QString& align = QStringLiteral("L")) {
-  p.printdata(row, col, text, kFont, size, false, {}, align);
-}
 
 // Whether the folder holds the journal, whatever the case of its file name.
 bool HasJournal(const QString& folder) {

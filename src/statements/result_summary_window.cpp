@@ -19,14 +19,13 @@
 #include "reports/grid_copy.h"
 #include "reports/print_options.h"
 #include "statements/trial_balance_window.h"
-#include "ui/dialogs.h"
+#include "statements/window_wait.h"
 #include "ui/dates.h"
+#include "ui/dialogs.h"
 
 namespace tolmo::statements {
 
 namespace {
-
-void Pump() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 QPointer<WinResVenta>& OpenWindow() {
   static QPointer<WinResVenta> open;

@@ -2,6 +2,7 @@
 
 #include "reports/amount_format.h"
 #include "reports/sheet.h"
+#include "statements/page_text.h"
 #include "ui/colors.h"
 
 namespace tolmo::statements {
@@ -10,18 +11,6 @@ using reports::MIL;
 using reports::TPRINTBASE;
 
 namespace {
-
-const QString kFont = QStringLiteral("Times New Roman");
-const QString kLeft = QStringLiteral("L");
-const QString kRight = QStringLiteral("R");
-const QString kCentre = QStringLiteral("C");
-
-QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
-
-void Text(TPRINTBASE& p, double row, double col, const QString& text, double size = 10,
-          const QString& align = kLeft, bool bold = false) {
-  p.printdata(row, col, text, kFont, size, bold, {}, align);
-}
 
 // "Sigue en la hoja: " and the next page's number, centred.
 void Continued(TPRINTBASE& p, double row, int next_page) {

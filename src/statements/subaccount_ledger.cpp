@@ -6,13 +6,14 @@
 #include <optional>
 
 #include "core/company_registry.h"
+#include "journal/posting.h"
 #include "storage/dbf.h"
 
 namespace tolmo::statements {
 
 namespace {
 
-constexpr int64_t kOpeningEntry = 1;
+using journal::kOpeningEntry;
 constexpr int kFirstEuroYear = 2002;
 // Pesetas per euro, in thousandths.
 constexpr int64_t kPesetasPerEuroThousandths = 166386;

@@ -21,17 +21,17 @@
 #include "reports/amount_format.h"
 #include "reports/grid_copy.h"
 #include "reports/print_options.h"
+#include "statements/page_text.h"
+#include "statements/window_wait.h"
 #include "ui/colors.h"
-#include "ui/dialogs.h"
 #include "ui/dates.h"
+#include "ui/dialogs.h"
 #include "ui/icons.h"
 #include "ui/window_placing.h"
 
 namespace tolmo::statements {
 
 namespace {
-
-const QString kWaitText = QStringLiteral("Procesando datos del listado");
 
 QDateEdit* DatePicker(QWidget* parent, const char* name, const QString& hint) {
   auto* d = new QDateEdit(parent);
@@ -58,8 +58,6 @@ QLineEdit* ReadOnlyBox(QWidget* parent, const char* name, const QString& text) {
   ui::MICOLOR_ENABLED(false, box);
   return box;
 }
-
-QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
 
 }  // namespace
 

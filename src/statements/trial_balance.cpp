@@ -5,12 +5,13 @@
 #include <map>
 #include <optional>
 
+#include "journal/posting.h"
 #include "ui/dates.h"
 
 namespace tolmo::statements {
 
 namespace {
-constexpr int64_t kOpeningEntry = 1;
+using journal::kOpeningEntry;
 }  // namespace
 
 const QStringList& IncludeAccountsTexts() {

@@ -18,6 +18,7 @@
 #include "core/clock.h"
 #include "reports/print_options.h"
 #include "statements/statement_controls.h"
+#include "statements/window_wait.h"
 #include "ui/dialogs.h"
 #include "ui/window_placing.h"
 
@@ -39,10 +40,6 @@ QPushButton* CalcButton(reports::PrintOptionsPanel* panel) {
   panel->buttons()->insertWidget(panel->buttons()->indexOf(panel->cancel_button()), b);
   return b;
 }
-
-void Pump() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
-const QString kWaitText = QStringLiteral("Procesando datos del listado");
 
 }  // namespace
 

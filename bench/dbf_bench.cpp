@@ -26,6 +26,15 @@ using namespace tolmo::storage;
 
 namespace {
 
+// The set-up must not fail half-way: a refused write stops the benchmark.
+void OrAbort(const tolmo::storage::Status& s) {
+  if (!s.ok()) {
+    std::fprintf(stderr, "%s\n", s.message().c_str());
+    std::abort();
+  }
+}
+
+
 struct Line {
   int nasi, apu, codcta;
   DbfDate fecha;
@@ -80,16 +89,16 @@ void AppendAll(const std::string& path) {
   std::unique_ptr<DbfTable> t;
   if (!DbfTable::Open(path, OpenMode::kExclusive, &t).ok()) std::abort();
   for (const Line& l : Data()) {
-    t->Append();
-    t->SetNumber(0, Decimal::FromInt(l.nasi));
-    t->SetNumber(1, Decimal::FromInt(l.apu));
-    t->SetDate(2, l.fecha);
-    t->SetNumber(3, Decimal::FromInt(l.codcta));
-    t->SetBytes(4, l.nomapu);
-    t->SetNumber(5, Decimal::FromMillionths(l.debe_m));
-    t->SetNumber(6, Decimal::FromMillionths(l.haber_m));
-    t->SetNumber(7, Decimal());
-    t->SetNumber(8, Decimal::FromInt(1));
+    OrAbort(t->Append());
+    OrAbort(t->SetNumber(0, Decimal::FromInt(l.nasi)));
+    OrAbort(t->SetNumber(1, Decimal::FromInt(l.apu)));
+    OrAbort(t->SetDate(2, l.fecha));
+    OrAbort(t->SetNumber(3, Decimal::FromInt(l.codcta)));
+    OrAbort(t->SetBytes(4, l.nomapu));
+    OrAbort(t->SetNumber(5, Decimal::FromMillionths(l.debe_m)));
+    OrAbort(t->SetNumber(6, Decimal::FromMillionths(l.haber_m)));
+    OrAbort(t->SetNumber(7, Decimal()));
+    OrAbort(t->SetNumber(8, Decimal::FromInt(1)));
   }
   if (!t->Commit().ok()) std::abort();
 }
@@ -157,7 +166,7 @@ void BM_FullPass_Dbf(benchmark::State& state) {
     const int cod = t->FieldIndex("CODCTA"), debe = t->FieldIndex("DEBE"), haber = t->FieldIndex("HABER");
     const uint32_t n = t->RecordCount();
     for (uint32_t r = 1; r <= n; ++r) {
-      t->GoTo(r);
+      OrAbort(t->GoTo(r));
       if (t->deleted()) continue;
       Sums& s = sums[t->Number(cod)->IntegerPart()];
       s.debe += t->Number(debe)->millionths();

@@ -39,6 +39,15 @@ using storage::Decimal;
 
 namespace {
 
+// The set-up must not fail half-way: a refused write stops the benchmark.
+void OrAbort(const tolmo::storage::Status& s) {
+  if (!s.ok()) {
+    std::fprintf(stderr, "%s\n", s.message().c_str());
+    std::abort();
+  }
+}
+
+
 constexpr int kAccounts = 5000;
 const QDate kFrom(2024, 4, 1), kTo(2024, 9, 30);
 constexpr int kFromNumber = 20240401, kToNumber = 20240930;
@@ -115,9 +124,9 @@ void WriteCompany() {
     auto t = NewTable("CUENTAS");
     // Written in reverse code order: the name of a group is not simply the first record's.
     for (int k = kAccounts - 1; k >= 0; --k) {
-      t->Append();
-      t->SetNumber(t->FieldIndex("CODCTA"), Decimal::FromInt(AccountCode(k)));
-      t->SetBytes(t->FieldIndex("NOMCTA"), "Cuenta " + std::to_string(k));
+      OrAbort(t->Append());
+      OrAbort(t->SetNumber(t->FieldIndex("CODCTA"), Decimal::FromInt(AccountCode(k))));
+      OrAbort(t->SetBytes(t->FieldIndex("NOMCTA"), "Cuenta " + std::to_string(k)));
     }
     Must(t->Commit().ok(), "CUENTAS");
   }
@@ -128,15 +137,15 @@ void WriteCompany() {
               debe = t->FieldIndex("DEBE"), haber = t->FieldIndex("HABER"), nemp = t->FieldIndex("NEMP");
     int64_t i = 0;
     for (const Line& l : Data()) {
-      t->Append();
-      t->SetNumber(nasi, Decimal::FromInt(l.nasi));
-      t->SetNumber(apu, Decimal::FromInt(1 + i++ % 4));
-      t->SetDate(fecha, {l.date / 10000, l.date / 100 % 100, l.date % 100});
-      t->SetNumber(codcta, Decimal::FromInt(l.code));
-      t->SetBytes(nomapu, "Factura n. " + std::to_string(i % 100000));
-      t->SetNumber(debe, Decimal::FromMillionths(l.debe * 1000));
-      t->SetNumber(haber, Decimal::FromMillionths(l.haber * 1000));
-      t->SetNumber(nemp, Decimal::FromInt(1));
+      OrAbort(t->Append());
+      OrAbort(t->SetNumber(nasi, Decimal::FromInt(l.nasi)));
+      OrAbort(t->SetNumber(apu, Decimal::FromInt(1 + i++ % 4)));
+      OrAbort(t->SetDate(fecha, {l.date / 10000, l.date / 100 % 100, l.date % 100}));
+      OrAbort(t->SetNumber(codcta, Decimal::FromInt(l.code)));
+      OrAbort(t->SetBytes(nomapu, "Factura n. " + std::to_string(i % 100000)));
+      OrAbort(t->SetNumber(debe, Decimal::FromMillionths(l.debe * 1000)));
+      OrAbort(t->SetNumber(haber, Decimal::FromMillionths(l.haber * 1000)));
+      OrAbort(t->SetNumber(nemp, Decimal::FromInt(1)));
     }
     Must(t->Commit().ok(), "APUNTES");
   }

@@ -37,6 +37,15 @@ using storage::Decimal;
 
 namespace {
 
+// The set-up must not fail half-way: a refused write stops the benchmark.
+void OrAbort(const tolmo::storage::Status& s) {
+  if (!s.ok()) {
+    std::fprintf(stderr, "%s\n", s.message().c_str());
+    std::abort();
+  }
+}
+
+
 constexpr int kAccounts = 5000;
 constexpr int kLinesPerEntry = 4;
 
@@ -103,8 +112,8 @@ void WriteCompany() {
     DbfTable& d = t->table();
     for (int k = 0; k < kAccounts; ++k) {
       Must(t->Append().ok(), "account");
-      d.SetNumber(d.FieldIndex("CODCTA"), Decimal::FromInt(AccountCode(k)));
-      d.SetBytes(d.FieldIndex("NOMCTA"), "Cuenta " + std::to_string(k));
+      OrAbort(d.SetNumber(d.FieldIndex("CODCTA"), Decimal::FromInt(AccountCode(k))));
+      OrAbort(d.SetBytes(d.FieldIndex("NOMCTA"), "Cuenta " + std::to_string(k)));
     }
     Must(t->Close().ok(), "CUENTAS");
   }
@@ -116,15 +125,15 @@ void WriteCompany() {
               haber = t->FieldIndex("HABER"), nemp = t->FieldIndex("NEMP");
     std::mt19937_64 rng(3);
     for (int64_t i = 0; i < Rows(); ++i) {
-      t->Append();
-      t->SetNumber(nasi, Decimal::FromInt(2 + i / kLinesPerEntry));
-      t->SetNumber(apu, Decimal::FromInt(1 + i % kLinesPerEntry));
-      t->SetDate(fecha, {2024, 1 + static_cast<int>(i * 12 / Rows()), 1 + static_cast<int>(rng() % 28)});
-      t->SetNumber(codcta, Decimal::FromInt(AccountCode(static_cast<int>(rng() % kAccounts))));
-      t->SetBytes(nomapu, "Factura n. " + std::to_string(i % 100000));
+      OrAbort(t->Append());
+      OrAbort(t->SetNumber(nasi, Decimal::FromInt(2 + i / kLinesPerEntry)));
+      OrAbort(t->SetNumber(apu, Decimal::FromInt(1 + i % kLinesPerEntry)));
+      OrAbort(t->SetDate(fecha, {2024, 1 + static_cast<int>(i * 12 / Rows()), 1 + static_cast<int>(rng() % 28)}));
+      OrAbort(t->SetNumber(codcta, Decimal::FromInt(AccountCode(static_cast<int>(rng() % kAccounts)))));
+      OrAbort(t->SetBytes(nomapu, "Factura n. " + std::to_string(i % 100000)));
       const int64_t cents = static_cast<int64_t>(rng() % 1000000);
-      t->SetNumber(i % 2 ? debe : haber, Decimal::FromMillionths(cents * 10000));
-      t->SetNumber(nemp, Decimal::FromInt(1));
+      OrAbort(t->SetNumber(i % 2 ? debe : haber, Decimal::FromMillionths(cents * 10000)));
+      OrAbort(t->SetNumber(nemp, Decimal::FromInt(1)));
     }
     Must(t->Close().ok(), "APUNTES");
     std::unique_ptr<storage::Cursor> c2;

@@ -47,6 +47,15 @@ using storage::Decimal;
 
 namespace {
 
+// The set-up must not fail half-way: a refused write stops the benchmark.
+void OrAbort(const tolmo::storage::Status& s) {
+  if (!s.ok()) {
+    std::fprintf(stderr, "%s\n", s.message().c_str());
+    std::abort();
+  }
+}
+
+
 constexpr int kAccounts = 5000;
 constexpr int64_t kBusiest = 57200001;
 
@@ -137,24 +146,23 @@ void WriteCompany() {
     core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QString(), QStringLiteral("EXCLUSIVE"),
                                  c.program_folder);
     Must(e != nullptr, "EMPRESA");
-    e->Append();
-    e->SetNumber(QStringLiteral("NEMP"), 1);
-    e->SetText(QStringLiteral("EMP"), QStringLiteral("Empresa de pruebas"));
-    e->SetNumber(QStringLiteral("EJERCICIO"), 2024);
-    e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO001"));
+    Must(e->Append() && e->SetNumber(QStringLiteral("NEMP"), 1) &&
+             e->SetText(QStringLiteral("EMP"), QStringLiteral("Empresa de pruebas")) &&
+             e->SetNumber(QStringLiteral("EJERCICIO"), 2024) && e->SetText(QStringLiteral("RUTA"), QStringLiteral("TOLMO001")),
+         "EMPRESA");
     Must(e->Commit(), "EMPRESA");
   }
   {
     auto c = NewTable("CUENTAS");
     DbfTable& t = c->table();
     for (int k = 0; k < kAccounts; ++k) {
-      t.Append();
-      t.SetNumber(t.FieldIndex("CODCTA"), Decimal::FromInt(AccountCode(k)));
-      t.SetBytes(t.FieldIndex("NOMCTA"), "Cuenta " + std::to_string(k));
+      OrAbort(t.Append());
+      OrAbort(t.SetNumber(t.FieldIndex("CODCTA"), Decimal::FromInt(AccountCode(k))));
+      OrAbort(t.SetBytes(t.FieldIndex("NOMCTA"), "Cuenta " + std::to_string(k)));
     }
-    t.Append();
-    t.SetNumber(t.FieldIndex("CODCTA"), Decimal::FromInt(kBusiest));
-    t.SetBytes(t.FieldIndex("NOMCTA"), "Banco");
+    OrAbort(t.Append());
+    OrAbort(t.SetNumber(t.FieldIndex("CODCTA"), Decimal::FromInt(kBusiest)));
+    OrAbort(t.SetBytes(t.FieldIndex("NOMCTA"), "Banco"));
     Must(t.Commit().ok(), "CUENTAS");
     Index(*c, "CUENTAS");
   }
@@ -166,15 +174,15 @@ void WriteCompany() {
               haber = t.FieldIndex("HABER"), nemp = t.FieldIndex("NEMP");
     int64_t i = 0;
     for (const Line& l : Data()) {
-      t.Append();
-      t.SetNumber(nasi, Decimal::FromInt(l.nasi));
-      t.SetNumber(apu, Decimal::FromInt(1 + i++ % 4));
-      t.SetDate(fecha, {l.date / 10000, l.date / 100 % 100, l.date % 100});
-      t.SetNumber(codcta, Decimal::FromInt(l.code));
-      t.SetBytes(nomapu, "Factura n. " + std::to_string(i % 100000));
-      t.SetNumber(debe, Decimal::FromMillionths(l.debe * 1000));
-      t.SetNumber(haber, Decimal::FromMillionths(l.haber * 1000));
-      t.SetNumber(nemp, Decimal::FromInt(1));
+      OrAbort(t.Append());
+      OrAbort(t.SetNumber(nasi, Decimal::FromInt(l.nasi)));
+      OrAbort(t.SetNumber(apu, Decimal::FromInt(1 + i++ % 4)));
+      OrAbort(t.SetDate(fecha, {l.date / 10000, l.date / 100 % 100, l.date % 100}));
+      OrAbort(t.SetNumber(codcta, Decimal::FromInt(l.code)));
+      OrAbort(t.SetBytes(nomapu, "Factura n. " + std::to_string(i % 100000)));
+      OrAbort(t.SetNumber(debe, Decimal::FromMillionths(l.debe * 1000)));
+      OrAbort(t.SetNumber(haber, Decimal::FromMillionths(l.haber * 1000)));
+      OrAbort(t.SetNumber(nemp, Decimal::FromInt(1)));
     }
     Must(t.Commit().ok(), "APUNTES");
     Index(*c, "APUNTES");

@@ -30,7 +30,9 @@ TEST(AccountDraftTest, SavingRefusesWhatCannotBeStored) {
     const AccountSaveCheck check = CheckAccountSave(f);
     EXPECT_EQ(check.refusal, QString::fromUtf8(c.refusal));
     EXPECT_EQ(check.field, QString::fromUtf8(c.field));
-    if (check.refused()) EXPECT_EQ(check.title, "error");
+    if (check.refused()) {
+      EXPECT_EQ(check.title, "error");
+    }
   }
 }
 

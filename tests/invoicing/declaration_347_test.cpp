@@ -184,8 +184,12 @@ TEST_F(Declaration347Test, CommandLineWritesTheFile) {
     QFile f(written);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << written.toStdString();
     const QByteArray content = f.readAll();
-    if (QString(format) == "csv") EXPECT_TRUE(content.contains("\xD1" "AND\xDA")) << content.left(400).toStdString();
-    if (QString(format) == "pdf") EXPECT_TRUE(content.startsWith("%PDF"));
+    if (QString(format) == "csv") {
+      EXPECT_TRUE(content.contains("\xD1" "AND\xDA")) << content.left(400).toStdString();
+    }
+    if (QString(format) == "pdf") {
+      EXPECT_TRUE(content.startsWith("%PDF"));
+    }
   }
 
   QProcess summary;

@@ -335,7 +335,9 @@ TEST_F(ReceivedInvoicesTest, CopiesRegisteringAtOnceNeverShareANumber) {
   for (t->GoTop(); !t->eof(); t->Skip(1)) {
     const int64_t n = t->Integer("NREG");
     EXPECT_TRUE(stored.insert(n).second) << "number " << n << " stored twice";
-    if (n != 1) EXPECT_EQ(t->Text("REF"), given[n]) << n;
+    if (n != 1) {
+      EXPECT_EQ(t->Text("REF"), given[n]) << n;
+    }
   }
   EXPECT_EQ(stored.size(), given.size() + 1);
 }

@@ -86,7 +86,7 @@ class CliTest : public ::testing::Test {
     EXPECT_TRUE(storage::DbfTable::Open(QDir(company).filePath("CUENTAS.DBF").toStdString(),
                                         storage::OpenMode::kReadOnly, &t).ok());
     for (uint32_t r = 1; r <= t->RecordCount(); ++r) {
-      t->GoTo(r);
+      EXPECT_TRUE(t->GoTo(r).ok());
       if (!t->deleted() && t->Number(0)->IntegerPart() == code) return *t->Number(4);
     }
     return A("-999999");

@@ -116,7 +116,9 @@ TEST(EntryDraftTest, SavingChecksAccountsThenAsksAboutBalanceAndDate) {
     draft.SetLines(c.rows);
     const SaveCheck check = draft.CheckSave(c.date, first, last);
     EXPECT_EQ(check.refused(), c.refused);
-    if (c.refused) EXPECT_EQ(check.refusal, "No se puede grabar el asiento\nExisten apuntes sin cuenta");
+    if (c.refused) {
+      EXPECT_EQ(check.refusal, "No se puede grabar el asiento\nExisten apuntes sin cuenta");
+    }
     EXPECT_EQ(check.questions, c.questions);
   }
 }

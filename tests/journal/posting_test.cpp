@@ -65,7 +65,7 @@ class PostingTest : public ::testing::Test {
     std::optional<AccountFigures> found;
     int copies = 0;
     for (uint32_t r = 1; r <= t->RecordCount(); ++r) {
-      t->GoTo(r);
+      EXPECT_TRUE(t->GoTo(r).ok());
       if (t->deleted() || t->Number(0)->IntegerPart() != code) continue;
       ++copies;
       found = AccountFigures{core::TextFromField(t->FieldBytes(1)), *t->Number(2), *t->Number(3),
@@ -87,7 +87,7 @@ class PostingTest : public ::testing::Test {
                     storage::OpenMode::kReadOnly, &t).ok());
     int live = 0;
     for (uint32_t r = 1; r <= t->RecordCount(); ++r) {
-      t->GoTo(r);
+      EXPECT_TRUE(t->GoTo(r).ok());
       live += t->deleted() ? 0 : 1;
     }
     return live;
@@ -210,7 +210,7 @@ TEST_F(PostingTest, LinesCarryTheEntrysFieldsInTheOrderGiven) {
   std::unique_ptr<storage::DbfTable> t;
   ASSERT_TRUE(storage::DbfTable::Open(QDir(company).filePath("APUNTES.DBF").toStdString(),
                                       storage::OpenMode::kReadOnly, &t).ok());
-  t->GoTo(lines[0].recno);
+  ASSERT_TRUE(t->GoTo(lines[0].recno).ok());
   for (const char* f : {"SALDO", "ASIENTO", "BANDERA"})
     EXPECT_EQ(t->Text(t->FieldIndex(f)), "") << f;
 }

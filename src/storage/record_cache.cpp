@@ -9,6 +9,8 @@ namespace tolmo::storage {
 
 namespace {
 
+constexpr size_t kLargePagesFrom = size_t{4} << 20;
+
 size_t Home(uint32_t n, size_t mask) {
   return static_cast<size_t>((static_cast<uint64_t>(n) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
@@ -82,11 +84,13 @@ bool RecordCache::Append(const char* bytes, size_t rl) {
   if (!base_) {
     void* p = ::mmap(nullptr, limit_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return false;
-#ifdef MADV_HUGEPAGE
-    ::madvise(p, limit_, MADV_HUGEPAGE);
-#endif
     base_ = static_cast<char*>(p);
   }
+#ifdef MADV_HUGEPAGE
+  // Large pages only once the records kept are many: a small table keeps
+  // its few records in small pages.
+  if (size_ < kLargePagesFrom && size_ + rl >= kLargePagesFrom) ::madvise(base_, limit_, MADV_HUGEPAGE);
+#endif
   std::memcpy(base_ + size_, bytes, rl);
   size_ += rl;
   return true;

@@ -5,9 +5,9 @@
 // Records are found through an open-addressing table (one cache line per
 // look-up in the common case) and live in one region reserved at its full
 // size and filled as they are read, so that a record's bytes never move
-// while it is kept; large pages are asked for where the system offers them
-// (fewer faults while filling, fewer misses of the address cache when
-// reading at random). When the limit is reached a clock hand picks the
+// while it is kept; once they are many, large pages are asked for where
+// the system offers them (fewer faults while filling, fewer misses of the
+// address cache when reading at random). When the limit is reached a clock hand picks the
 // record that goes: one not read since the hand last passed.
 #pragma once
 

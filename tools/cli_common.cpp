@@ -25,6 +25,20 @@ void Err(const QString& text) {
   std::fputc('\n', stderr);
 }
 
+QString CsvField(const QString& text) {
+  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+    return text;
+  QString quoted = text;
+  quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString AmountText(const core::Amount& amount, int decimals) {
+  return QString::fromStdString(amount.ToString(decimals));
+}
+
+QString DateText(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
+
 void RetryBriefly(core::Workspace& workspace) {
   struct Conflict {
     QElapsedTimer since_first, since_last;

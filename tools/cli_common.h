@@ -2,11 +2,10 @@
 // tables another copy holds for a moment.
 #pragma once
 
+#include <QDate>
 #include <QString>
-
-#include <vector>
-
 #include <functional>
+#include <vector>
 
 #include "core/workspace.h"
 #include "journal/period_totals.h"
@@ -24,6 +23,14 @@ inline constexpr int kExitUsage = 2;
 void Out(const QString& text);
 // A line on the standard error.
 void Err(const QString& text);
+
+// A CSV field: quoted (inner quotes doubled) when it holds a comma, a quote
+// or a line break.
+QString CsvField(const QString& text);
+// An amount with `decimals` decimals, point-separated, as the CSV files write it.
+QString AmountText(const core::Amount& amount, int decimals);
+// dd-mm-aaaa; empty for no date.
+QString DateText(const QDate& date);
 
 // Tables another copy of the program holds exclusively for a moment (a
 // regeneration, a new company) are opened again for a few seconds before the

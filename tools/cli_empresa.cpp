@@ -34,13 +34,6 @@ int FieldWidth(const char* table, const char* field) {
   return 0;
 }
 
-QString CsvField(const QString& text) {
-  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))) return text;
-  QString quoted = text;
-  quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 // The registry EMPRESA with its tags, made when the folder has none.
 bool EnsureRegistry(core::Workspace& ws, const QString& program) {
   core::RecoverRegeneration(program, core::ProgramTables());

@@ -25,30 +25,15 @@ namespace {
 using core::Amount;
 using namespace tolmo::statements;
 
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 2;
-
-const char* const kUsage =
+const char* const kStatementsUsage =
     "  quelvora-cli --carpeta PROGRAMA --empresa N balance-situacion [--desde dd-mm-aaaa] --hasta dd-mm-aaaa\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N perdidas-ganancias --desde dd-mm-aaaa --hasta dd-mm-aaaa | --anual\n"
     "  Ambos admiten --formato csv|pdf|xlsx|ods y --salida FICHERO (CSV a la salida estandar si no se da).";
 
-void Err(const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), stderr);
-  std::fputc('\n', stderr);
-}
-
-int Usage(const QString& problem) {
+int StatementsUsageError(const QString& problem) {
   if (!problem.isEmpty()) Err(problem);
-  Err(QStringLiteral("Uso:\n") + QString::fromUtf8(kUsage));
+  Err(QStringLiteral("Uso:\n") + QString::fromUtf8(kStatementsUsage));
   return kExitUsage;
-}
-
-QString CsvField(const QString& text) {
-  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))) return text;
-  QString quoted = text;
-  quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 struct Args {
@@ -101,7 +86,7 @@ struct Year {
   QDate first, last;
 };
 
-Year FindYear(core::Workspace& ws, const ListingCompany& company) {
+Year FindStatementYear(core::Workspace& ws, const ListingCompany& company) {
   Year y;
   for (const core::RegistryEntry& e : core::ARUTAEMP(ws, company.program_folder, QStringLiteral("QUELVORA")))
     if (e.number.trimmed().toInt() == company.number) {
@@ -171,10 +156,6 @@ int Written(bool ok, const Args& a) {
   return kExitUsage;
 }
 
-QString Amt(const Amount& v, int d) { return QString::fromStdString(v.ToString(d)); }
-
-QString DateText(const QDate& d) { return d.toString(QStringLiteral("dd-MM-yyyy")); }
-
 // The rows of a one-page statement: side, caption, note, amount.
 int WriteStatement(const Args& a, const ListingHead& head, const QString& title, const StatementHeader& header,
                    const std::vector<StatementRow>& rows, const std::function<void(reports::TPRINTBASE&)>& draw) {
@@ -182,7 +163,8 @@ int WriteStatement(const Args& a, const ListingHead& head, const QString& title,
   if (a.format == QLatin1String("csv")) {
     QStringList lines = {QStringLiteral("Lado,Concepto,Nota,Importe")};
     for (const StatementRow& r : rows)
-      lines << QStringList{r.side, CsvField(r.caption), CsvField(r.note), Amt(r.amount, d)}.join(QLatin1Char(','));
+      lines << QStringList{r.side, CsvField(r.caption), CsvField(r.note), AmountText(r.amount, d)}.join(
+          QLatin1Char(','));
     return Written(WriteText(a, lines), a);
   }
   if (a.format == QLatin1String("pdf")) return Written(WritePdf(a, title, false, draw), a);
@@ -203,8 +185,8 @@ int WriteStatement(const Args& a, const ListingHead& head, const QString& title,
 
 int Statement(core::Workspace& ws, const ListingCompany& company, const QStringList& args, bool profit_loss) {
   const Args a = Parse(args);
-  if (!a.error.isEmpty()) return Usage(a.error);
-  const Year year = FindYear(ws, company);
+  if (!a.error.isEmpty()) return StatementsUsageError(a.error);
+  const Year year = FindStatementYear(ws, company);
   ListingHead head{core::NOMBRE_PROGRAMA(), year.label.isEmpty() ? QString::number(company.number) : year.label,
                    core::Today()};
   StatementHeader header;
@@ -212,11 +194,12 @@ int Statement(core::Workspace& ws, const ListingCompany& company, const QStringL
   QString error;
   if (!(profit_loss && a.annual)) {
     if (a.to.isEmpty() || (profit_loss && a.from.isEmpty()))
-      return Usage(profit_loss ? QStringLiteral("Faltan --desde y --hasta, o --anual") : QStringLiteral("Falta --hasta"));
+      return StatementsUsageError(profit_loss ? QStringLiteral("Faltan --desde y --hasta, o --anual")
+                                              : QStringLiteral("Falta --hasta"));
     const auto last = Date(a.to, &error);
-    if (!last) return Usage(error);
+    if (!last) return StatementsUsageError(error);
     std::optional<QDate> first = year.first.isValid() ? year.first : QDate(last->year(), 1, 1);
-    if (!a.from.isEmpty() && !(first = Date(a.from, &error))) return Usage(error);
+    if (!a.from.isEmpty() && !(first = Date(a.from, &error))) return StatementsUsageError(error);
     header.first = *first;
     header.last = *last;
   }
@@ -273,7 +256,7 @@ int Statement(core::Workspace& ws, const ListingCompany& company, const QStringL
     QStringList lines = {headings.join(QLatin1Char(','))};
     for (size_t i = 0; i < texts.size(); ++i) {
       QStringList l = {texts[i][0], CsvField(texts[i][1])};
-      for (const Amount& v : amounts[i]) l << Amt(v, d);
+      for (const Amount& v : amounts[i]) l << AmountText(v, d);
       lines << l.join(QLatin1Char(','));
     }
     return Written(WriteText(a, lines), a);
@@ -285,7 +268,7 @@ int Statement(core::Workspace& ws, const ListingCompany& company, const QStringL
 
 }  // namespace
 
-QString StatementUsage() { return QString::fromUtf8(kUsage); }
+QString StatementUsage() { return QString::fromUtf8(kStatementsUsage); }
 
 std::optional<int> RunStatementCommand(core::Workspace& workspace, const ListingCompany& company,
                                        const QStringList& args) {

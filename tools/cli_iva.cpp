@@ -26,16 +26,7 @@ namespace {
 
 using core::Amount;
 
-void Err(const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), stderr);
-  std::fputc('\n', stderr);
-}
-void Out(const QString& text) {
-  std::fputs(text.toUtf8().constData(), stdout);
-  std::fputc('\n', stdout);
-}
-
-const char* const kUsage =
+const char* const kVatUsage =
     "Uso:\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N resumen-iva --desde dd-mm-aaaa --hasta dd-mm-aaaa"
     " [--formato texto|csv|pdf|xlsx|ods] [--salida CARPETA]\n"
@@ -52,9 +43,9 @@ const char* const kUsage =
     "  quelvora-cli --carpeta PROGRAMA --empresa N retenciones --desde dd-mm-aaaa --hasta dd-mm-aaaa"
     " [--sin-emitidas] [--sin-recibidas] [--formato csv|pdf|xlsx|ods] [--salida CARPETA]";
 
-int Usage(const QString& problem) {
+int VatUsageError(const QString& problem) {
   if (!problem.isEmpty()) Err(problem);
-  Err(QString::fromLatin1(kUsage));
+  Err(QString::fromLatin1(kVatUsage));
   return 2;
 }
 
@@ -64,11 +55,11 @@ std::optional<QDate> ParseDate(const QString& text) {
   return d;
 }
 
-// Options "--name value" after the command word, and the `flags` without a
+// ReadVatOptions "--name value" after the command word, and the `flags` without a
 // value (kept with an empty value); nullopt on an unknown or valueless
 // option (the message already given).
-std::optional<QMap<QString, QString>> Options(const QStringList& args, const QStringList& known,
-                                              const QStringList& flags = {}) {
+std::optional<QMap<QString, QString>> ReadVatOptions(const QStringList& args, const QStringList& known,
+                                                     const QStringList& flags = {}) {
   QMap<QString, QString> out;
   for (qsizetype i = 1; i < args.size(); ++i) {
     const QString& a = args.at(i);
@@ -77,11 +68,11 @@ std::optional<QMap<QString, QString>> Options(const QStringList& args, const QSt
       continue;
     }
     if (!known.contains(a)) {
-      Usage(QStringLiteral("Opcion desconocida: ") + a);
+      VatUsageError(QStringLiteral("Opcion desconocida: ") + a);
       return std::nullopt;
     }
     if (i + 1 >= args.size()) {
-      Usage(QStringLiteral("Falta el valor de ") + a);
+      VatUsageError(QStringLiteral("Falta el valor de ") + a);
       return std::nullopt;
     }
     out[a] = args.at(++i);
@@ -172,15 +163,15 @@ QString Csv(const Amount& a) { return QString::fromStdString(a.ToString(2)); }
 
 int Summary(core::Workspace& ws, const QString& program_folder, int company, const QString& folder,
             const QStringList& args) {
-  const auto o = Options(args, {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--formato"),
-                                QStringLiteral("--salida")});
+  const auto o = ReadVatOptions(args, {QStringLiteral("--desde"), QStringLiteral("--hasta"),
+                                       QStringLiteral("--formato"), QStringLiteral("--salida")});
   if (!o) return 2;
   const auto from = ParseDate(o->value(QStringLiteral("--desde")));
   const auto to = ParseDate(o->value(QStringLiteral("--hasta")));
-  if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
+  if (!from || !to) return VatUsageError(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
   const QString format = o->value(QStringLiteral("--formato"), QStringLiteral("texto"));
   if (format != QLatin1String("texto") && PrintKind(format).isEmpty())
-    return Usage(QStringLiteral("--formato debe ser texto, csv, pdf, xlsx u ods"));
+    return VatUsageError(QStringLiteral("--formato debe ser texto, csv, pdf, xlsx u ods"));
   QString error;
   const auto rows = invoicing::IVALRES_CALCULAR(ws, *from, *to, folder, nullptr, &error);
   if (!error.isEmpty()) Err(error);
@@ -226,17 +217,20 @@ int Summary(core::Workspace& ws, const QString& program_folder, int company, con
 
 int Declaration(core::Workspace& ws, const QString& program_folder, int company, const QString& folder,
                 const QStringList& args) {
-  const auto o = Options(args, {QStringLiteral("--ejercicio"), QStringLiteral("--importe-minimo"),
-                                QStringLiteral("--salida"), QStringLiteral("--formato"), QStringLiteral("--separador")});
+  const auto o =
+      ReadVatOptions(args, {QStringLiteral("--ejercicio"), QStringLiteral("--importe-minimo"),
+                            QStringLiteral("--salida"), QStringLiteral("--formato"), QStringLiteral("--separador")});
   if (!o) return 2;
   bool ok = false;
   const int year = o->value(QStringLiteral("--ejercicio")).toInt(&ok);
-  if (!ok || year < 1900 || year > 9999) return Usage(QStringLiteral("--ejercicio debe ser un año de cuatro cifras"));
+  if (!ok || year < 1900 || year > 9999)
+    return VatUsageError(QStringLiteral("--ejercicio debe ser un año de cuatro cifras"));
   const auto threshold = core::AmountFromText(o->value(QStringLiteral("--importe-minimo"), QStringLiteral("0")));
-  if (!threshold || threshold->IsNegative()) return Usage(QStringLiteral("--importe-minimo debe ser un importe"));
+  if (!threshold || threshold->IsNegative())
+    return VatUsageError(QStringLiteral("--importe-minimo debe ser un importe"));
   const QString format = o->value(QStringLiteral("--formato"), QStringLiteral("aeat"));
   if (format != QLatin1String("aeat") && format != QLatin1String("columnas"))
-    return Usage(QStringLiteral("--formato debe ser aeat o columnas"));
+    return VatUsageError(QStringLiteral("--formato debe ser aeat o columnas"));
   const QString separator = o->value(QStringLiteral("--separador"), QStringLiteral("#"));
   const QString path = o->value(QStringLiteral("--salida"), QStringLiteral("MOD_347.TXT"));
 
@@ -271,25 +265,26 @@ int Declaration(core::Workspace& ws, const QString& program_folder, int company,
 int Book(core::Workspace& ws, const QString& program_folder, int company, const QString& folder,
          const QStringList& args) {
   if (args.size() < 2 || (args[1] != QLatin1String("emitidas") && args[1] != QLatin1String("recibidas")))
-    return Usage(QStringLiteral("libro-iva necesita emitidas o recibidas"));
-  const auto o = Options(args.mid(1), {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--regimen"),
-                                       QStringLiteral("--formato"), QStringLiteral("--salida")});
+    return VatUsageError(QStringLiteral("libro-iva necesita emitidas o recibidas"));
+  const auto o =
+      ReadVatOptions(args.mid(1), {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--regimen"),
+                                   QStringLiteral("--formato"), QStringLiteral("--salida")});
   if (!o) return 2;
   invoicing::VatBookRequest request;
   request.issued = args[1] == QLatin1String("emitidas");
   const auto from = ParseDate(o->value(QStringLiteral("--desde")));
   const auto to = ParseDate(o->value(QStringLiteral("--hasta")));
-  if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
+  if (!from || !to) return VatUsageError(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
   request.from = *from;
   request.to = *to;
   if (o->contains(QStringLiteral("--regimen"))) {
     bool ok = false;
     request.regime = o->value(QStringLiteral("--regimen")).toInt(&ok);
     if (!ok || request.regime < 0 || request.regime > (request.issued ? 4 : 5))
-      return Usage(QStringLiteral("--regimen no es un regimen de IVA"));
+      return VatUsageError(QStringLiteral("--regimen no es un regimen de IVA"));
   }
   const QString format = o->value(QStringLiteral("--formato"), QStringLiteral("csv"));
-  if (PrintKind(format).isEmpty()) return Usage(QString::fromLatin1(kFormats));
+  if (PrintKind(format).isEmpty()) return VatUsageError(QString::fromLatin1(kFormats));
   const invoicing::VatBook book = invoicing::BuildVatBook(ws, request, folder);
   if (book.records.empty()) {
     Err(QStringLiteral("No hay datos en las fechas introducidas"));
@@ -328,19 +323,19 @@ int64_t AccountCode(const QString& typed) { return accounts::TypedCodeValue(acco
 int InvoiceListing(core::Workspace& ws, const QString& program_folder, int company, const QString& folder,
                    const QStringList& args) {
   if (args.size() < 2 || (args[1] != QLatin1String("emitidas") && args[1] != QLatin1String("recibidas")))
-    return Usage(QStringLiteral("listado-facturas necesita emitidas o recibidas"));
-  const auto o = Options(args.mid(1),
-                         {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--desde-codigo"),
-                          QStringLiteral("--hasta-codigo"), QStringLiteral("--orden"), QStringLiteral("--formato"),
-                          QStringLiteral("--salida")},
-                         {QStringLiteral("--pendientes"), QStringLiteral("--mostrar-pendiente")});
+    return VatUsageError(QStringLiteral("listado-facturas necesita emitidas o recibidas"));
+  const auto o = ReadVatOptions(args.mid(1),
+                                {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--desde-codigo"),
+                                 QStringLiteral("--hasta-codigo"), QStringLiteral("--orden"),
+                                 QStringLiteral("--formato"), QStringLiteral("--salida")},
+                                {QStringLiteral("--pendientes"), QStringLiteral("--mostrar-pendiente")});
   if (!o) return 2;
   invoicing::InvoiceListingRequest q;
   q.issued = args[1] == QLatin1String("emitidas");
   q.pending_only = o->contains(QStringLiteral("--pendientes"));
   const auto from = ParseDate(o->value(QStringLiteral("--desde")));
   const auto to = ParseDate(o->value(QStringLiteral("--hasta")));
-  if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
+  if (!from || !to) return VatUsageError(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
   q.from = *from;
   q.to = *to;
   if (o->contains(QStringLiteral("--desde-codigo"))) q.from_account = AccountCode(o->value(QStringLiteral("--desde-codigo")));
@@ -349,12 +344,13 @@ int InvoiceListing(core::Workspace& ws, const QString& program_folder, int compa
     bool ok = false;
     q.order = o->value(QStringLiteral("--orden")).toInt(&ok);
     if (!ok || q.order < 1 || q.order > (q.issued ? 3 : 4))
-      return Usage(q.issued ? QStringLiteral("--orden debe ser 1 (fecha), 2 (codigo) o 3 (nombre)")
-                            : QStringLiteral("--orden debe ser 1 (registro), 2 (fecha), 3 (codigo) o 4 (nombre)"));
+      return VatUsageError(q.issued
+                               ? QStringLiteral("--orden debe ser 1 (fecha), 2 (codigo) o 3 (nombre)")
+                               : QStringLiteral("--orden debe ser 1 (registro), 2 (fecha), 3 (codigo) o 4 (nombre)"));
   }
   q.show_pending = o->contains(QStringLiteral("--mostrar-pendiente"));
   const QString format = o->value(QStringLiteral("--formato"), QStringLiteral("csv"));
-  if (PrintKind(format).isEmpty()) return Usage(QString::fromLatin1(kFormats));
+  if (PrintKind(format).isEmpty()) return VatUsageError(QString::fromLatin1(kFormats));
   const core::Session session = ListingSession(ws, program_folder, company, folder);
   const auto rows = invoicing::BuildInvoiceListing(ws, session, q);
   if (rows.empty()) {
@@ -377,12 +373,13 @@ int Forecast(core::Workspace& ws, const QString& program_folder, int company, co
     known << QStringLiteral("--forma-pago");
   else
     known << QStringLiteral("--banco") << QStringLiteral("--cuenta");
-  const auto o = Options(args, known,
-                         {QStringLiteral("--listado"), QStringLiteral("--solo-vencimientos"), QStringLiteral("--por-nombre")});
+  const auto o = ReadVatOptions(
+      args, known,
+      {QStringLiteral("--listado"), QStringLiteral("--solo-vencimientos"), QStringLiteral("--por-nombre")});
   if (!o) return 2;
   const auto from = ParseDate(o->value(QStringLiteral("--desde")));
   const auto to = ParseDate(o->value(QStringLiteral("--hasta")));
-  if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
+  if (!from || !to) return VatUsageError(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
   q.from = *from;
   q.to = *to;
   q.chart = !o->contains(QStringLiteral("--listado"));
@@ -391,12 +388,13 @@ int Forecast(core::Workspace& ws, const QString& program_folder, int company, co
   if (o->contains(QStringLiteral("--forma-pago"))) {
     bool ok = false;
     q.payment_form = o->value(QStringLiteral("--forma-pago")).toInt(&ok);
-    if (!ok || q.payment_form < 0 || q.payment_form > 8) return Usage(QStringLiteral("--forma-pago debe ser de 0 a 8"));
+    if (!ok || q.payment_form < 0 || q.payment_form > 8)
+      return VatUsageError(QStringLiteral("--forma-pago debe ser de 0 a 8"));
   }
   if (o->contains(QStringLiteral("--banco"))) q.bank = AccountCode(o->value(QStringLiteral("--banco")));
   if (o->contains(QStringLiteral("--cuenta"))) q.account = AccountCode(o->value(QStringLiteral("--cuenta")));
   const QString format = o->value(QStringLiteral("--formato"), QStringLiteral("csv"));
-  if (PrintKind(format).isEmpty()) return Usage(QString::fromLatin1(kFormats));
+  if (PrintKind(format).isEmpty()) return VatUsageError(QString::fromLatin1(kFormats));
   const core::Session session = ListingSession(ws, program_folder, company, folder);
   if (session.EJERANY == 0) {
     Err(QStringLiteral("La empresa no esta en el fichero de empresas"));
@@ -416,21 +414,21 @@ int Forecast(core::Workspace& ws, const QString& program_folder, int company, co
 // retenciones: the invoices with withholding.
 int Withholding(core::Workspace& ws, const QString& program_folder, int company, const QString& folder,
                 const QStringList& args) {
-  const auto o = Options(args,
-                         {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--formato"),
-                          QStringLiteral("--salida")},
-                         {QStringLiteral("--sin-emitidas"), QStringLiteral("--sin-recibidas")});
+  const auto o = ReadVatOptions(
+      args,
+      {QStringLiteral("--desde"), QStringLiteral("--hasta"), QStringLiteral("--formato"), QStringLiteral("--salida")},
+      {QStringLiteral("--sin-emitidas"), QStringLiteral("--sin-recibidas")});
   if (!o) return 2;
   invoicing::WithholdingRequest q;
   const auto from = ParseDate(o->value(QStringLiteral("--desde")));
   const auto to = ParseDate(o->value(QStringLiteral("--hasta")));
-  if (!from || !to) return Usage(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
+  if (!from || !to) return VatUsageError(QStringLiteral("Faltan --desde y --hasta (dd-mm-aaaa)"));
   q.from = *from;
   q.to = *to;
   q.issued = !o->contains(QStringLiteral("--sin-emitidas"));
   q.received = !o->contains(QStringLiteral("--sin-recibidas"));
   const QString format = o->value(QStringLiteral("--formato"), QStringLiteral("csv"));
-  if (PrintKind(format).isEmpty()) return Usage(QString::fromLatin1(kFormats));
+  if (PrintKind(format).isEmpty()) return VatUsageError(QString::fromLatin1(kFormats));
   const auto listing = invoicing::BuildWithholdingListing(ws, q, folder);
   if (listing.rows.empty()) {
     Err(QStringLiteral("No hay datos en las fechas introducidas"));

@@ -28,10 +28,7 @@ namespace {
 using core::Amount;
 using namespace tolmo::statements;
 
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 2;
-
-const char* const kUsage =
+const char* const kListingsUsage =
     "  quelvora-cli --carpeta PROGRAMA --empresa N mayor --cuenta C --desde dd-mm-aaaa --hasta dd-mm-aaaa\n"
     "  quelvora-cli --carpeta PROGRAMA --empresa N sumas-saldos --desde dd-mm-aaaa --hasta dd-mm-aaaa"
     " [--nivel 1-8] [--cierre] [--desde-codigo C] [--hasta-codigo C]"
@@ -41,26 +38,11 @@ const char* const kUsage =
     " --desde dd-mm-aaaa --hasta dd-mm-aaaa [--cierre Ninguno|Ajustes|Regulacion|Cierre|Todos]\n"
     "  Cada listado admite --formato csv|pdf|xlsx|ods y --salida FICHERO (CSV a la salida estandar si no se da).";
 
-void Err(const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), stderr);
-  std::fputc('\n', stderr);
-}
-
-int Usage(const QString& problem) {
+int ListingsUsageError(const QString& problem) {
   if (!problem.isEmpty()) Err(problem);
-  Err(QStringLiteral("Uso:\n") + QString::fromUtf8(kUsage));
+  Err(QStringLiteral("Uso:\n") + QString::fromUtf8(kListingsUsage));
   return kExitUsage;
 }
-
-QString CsvField(const QString& text) {
-  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-    return text;
-  QString quoted = text;
-  quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
 
 // The options of a listing: flags without a value and options with one.
 struct Options {
@@ -203,21 +185,19 @@ int Written(bool ok, const Output& out) {
   return kExitUsage;
 }
 
-QString Amt(const Amount& a, int decimals) { return QString::fromStdString(a.ToString(decimals)); }
-
 // --- mayor ----------------------------------------------------------------
 
 int Ledger(core::Workspace& ws, const ListingCompany& company, const QStringList& args) {
   const Options o = ParseOptions(args, {"--cuenta", "--desde", "--hasta", "--formato", "--salida"}, {});
-  if (!o.error.isEmpty()) return Usage(o.error);
+  if (!o.error.isEmpty()) return ListingsUsageError(o.error);
   QString error;
   const auto out = ReadOutput(o, &error);
-  if (!out) return Usage(error);
-  if (!o.Has("--cuenta")) return Usage(QStringLiteral("Falta --cuenta"));
+  if (!out) return ListingsUsageError(error);
+  if (!o.Has("--cuenta")) return ListingsUsageError(QStringLiteral("Falta --cuenta"));
   const auto first = ReadDate(o, "--desde", &error);
-  if (!first) return Usage(error);
+  if (!first) return ListingsUsageError(error);
   const auto last = ReadDate(o, "--hasta", &error);
-  if (!last) return Usage(error);
+  if (!last) return ListingsUsageError(error);
   const CompanyYear year = FindYear(ws, company);
   LedgerQuery q;
   q.company_folder = company.folder;
@@ -238,8 +218,12 @@ int Ledger(core::Workspace& ws, const ListingCompany& company, const QStringList
   if (out->format == QLatin1String("csv")) {
     QStringList lines = {QStringLiteral("Asiento,Fecha,Descripcion,Debe,Haber,Saldo")};
     for (const LedgerRow& r : rows)
-      lines << QStringList{r.entry != 0 ? QString::number(r.entry) : QString(), r.entry != 0 ? DateText(r.date) : QString(),
-                           CsvField(r.text), Amt(r.debit, d), Amt(r.credit, d), Amt(r.balance, d)}
+      lines << QStringList{r.entry != 0 ? QString::number(r.entry) : QString(),
+                           r.entry != 0 ? DateText(r.date) : QString(),
+                           CsvField(r.text),
+                           AmountText(r.debit, d),
+                           AmountText(r.credit, d),
+                           AmountText(r.balance, d)}
                    .join(QLatin1Char(','));
     return Written(WriteText(*out, lines), *out);
   }
@@ -258,15 +242,15 @@ int TrialBalanceCommand(core::Workspace& ws, const ListingCompany& company, cons
   const Options o = ParseOptions(
       args, {"--desde", "--hasta", "--nivel", "--desde-codigo", "--hasta-codigo", "--incluir", "--formato", "--salida"},
       {"--cierre"});
-  if (!o.error.isEmpty()) return Usage(o.error);
+  if (!o.error.isEmpty()) return ListingsUsageError(o.error);
   QString error;
   const auto out = ReadOutput(o, &error);
-  if (!out) return Usage(error);
-  if (!o.Has("--desde") || !o.Has("--hasta")) return Usage(QStringLiteral("Faltan --desde y --hasta"));
+  if (!out) return ListingsUsageError(error);
+  if (!o.Has("--desde") || !o.Has("--hasta")) return ListingsUsageError(QStringLiteral("Faltan --desde y --hasta"));
   const auto first = ReadDate(o, "--desde", &error);
-  if (!first) return Usage(error);
+  if (!first) return ListingsUsageError(error);
   const auto last = ReadDate(o, "--hasta", &error);
-  if (!last) return Usage(error);
+  if (!last) return ListingsUsageError(error);
   TrialBalanceRequest r;
   r.first = *first;
   r.last = *last;
@@ -275,14 +259,14 @@ int TrialBalanceCommand(core::Workspace& ws, const ListingCompany& company, cons
   if (o.Has("--nivel")) {
     bool ok = false;
     r.level = o.Value("--nivel").toInt(&ok);
-    if (!ok || r.level < 1 || r.level > 8) return Usage(QStringLiteral("--nivel debe ser de 1 a 8"));
+    if (!ok || r.level < 1 || r.level > 8) return ListingsUsageError(QStringLiteral("--nivel debe ser de 1 a 8"));
   }
   r.from_box = accounts::PCODCTA3(o.Value("--desde-codigo"));
   if (o.Has("--hasta-codigo")) r.to_box = accounts::PCODCTA3(o.Value("--hasta-codigo"));
   const QString include = o.Has("--incluir") ? o.Value("--incluir") : QStringLiteral("con-saldo-cero");
   const QStringList includes = {"con-saldo", "con-saldo-cero", "sin-movimientos"};
   if (!includes.contains(include))
-    return Usage(QStringLiteral("--incluir debe ser con-saldo, con-saldo-cero o sin-movimientos"));
+    return ListingsUsageError(QStringLiteral("--incluir debe ser con-saldo, con-saldo-cero o sin-movimientos"));
   r.include = static_cast<IncludeAccounts>(includes.indexOf(include));
   const TrialBalance t = BuildTrialBalance(ws, r);
   if (!t.ok) {
@@ -303,11 +287,15 @@ int TrialBalanceCommand(core::Workspace& ws, const ListingCompany& company, cons
     const int d = header.decimals;
     QStringList lines = {QStringLiteral("Codigo,Descripcion,Saldo inicial,Debe,Haber,Saldo")};
     for (const journal::PeriodTotalsRow& row : t.rows)
-      lines << QStringList{QString::number(row.code), CsvField(row.name), Amt(row.brought_forward, d), Amt(row.debit, d),
-                           Amt(row.credit, d), Amt(row.balance(), d)}
+      lines << QStringList{QString::number(row.code), CsvField(row.name),        AmountText(row.brought_forward, d),
+                           AmountText(row.debit, d),  AmountText(row.credit, d), AmountText(row.balance(), d)}
                    .join(QLatin1Char(','));
-    lines << QStringList{QString(), QStringLiteral("Total"), Amt(t.totals.brought_forward, d), Amt(t.totals.debit, d),
-                         Amt(t.totals.credit, d), Amt(t.totals.balance(), d)}
+    lines << QStringList{QString(),
+                         QStringLiteral("Total"),
+                         AmountText(t.totals.brought_forward, d),
+                         AmountText(t.totals.debit, d),
+                         AmountText(t.totals.credit, d),
+                         AmountText(t.totals.balance(), d)}
                  .join(QLatin1Char(','));
     return Written(WriteText(*out, lines), *out);
   }
@@ -324,11 +312,11 @@ int TrialBalanceCommand(core::Workspace& ws, const ListingCompany& company, cons
 
 int AccountSummaryCommand(core::Workspace& ws, const ListingCompany& company, const QStringList& args) {
   const Options o = ParseOptions(args, {"--cuenta", "--formato", "--salida"}, {});
-  if (!o.error.isEmpty()) return Usage(o.error);
+  if (!o.error.isEmpty()) return ListingsUsageError(o.error);
   QString error;
   const auto out = ReadOutput(o, &error);
-  if (!out) return Usage(error);
-  if (!o.Has("--cuenta")) return Usage(QStringLiteral("Falta --cuenta"));
+  if (!out) return ListingsUsageError(error);
+  if (!o.Has("--cuenta")) return ListingsUsageError(QStringLiteral("Falta --cuenta"));
   const int64_t code = accounts::TypedCodeValue(accounts::PCODCTA3(o.Value("--cuenta")));
   const AccountSummary s = ComputeAccountSummary(ws, code, company.folder);
   if (!s.ok) {
@@ -348,15 +336,18 @@ int AccountSummaryCommand(core::Workspace& ws, const ListingCompany& company, co
     const int d = header.decimals;
     QStringList lines = {QStringLiteral("Mes,Debe,Haber,Saldo")};
     Amount debit = s.opening_debit, credit = s.opening_credit;
-    lines << QStringList{QStringLiteral("Saldo Inicial"), Amt(debit, d), Amt(credit, d), Amt(debit - credit, d)}
+    lines << QStringList{QStringLiteral("Saldo Inicial"), AmountText(debit, d), AmountText(credit, d),
+                         AmountText(debit - credit, d)}
                  .join(QLatin1Char(','));
     for (const MonthTotals& m : PrintedMonths(s, header.year_first, header.year_last)) {
       debit += m.debit;
       credit += m.credit;
-      lines << QStringList{MonthLabel(m.month), Amt(m.debit, d), Amt(m.credit, d), Amt(debit - credit, d)}
+      lines << QStringList{MonthLabel(m.month), AmountText(m.debit, d), AmountText(m.credit, d),
+                           AmountText(debit - credit, d)}
                    .join(QLatin1Char(','));
     }
-    lines << QStringList{QStringLiteral("Total"), Amt(debit, d), Amt(credit, d), Amt(debit - credit, d)}
+    lines << QStringList{QStringLiteral("Total"), AmountText(debit, d), AmountText(credit, d),
+                         AmountText(debit - credit, d)}
                  .join(QLatin1Char(','));
     return Written(WriteText(*out, lines), *out);
   }
@@ -374,14 +365,14 @@ int AccountSummaryCommand(core::Workspace& ws, const ListingCompany& company, co
 int LedgerBookCommand(core::Workspace& ws, const ListingCompany& company, const QStringList& args) {
   const Options o = ParseOptions(
       args, {"--desde-cuenta", "--hasta-cuenta", "--desde", "--hasta", "--cierre", "--formato", "--salida"}, {});
-  if (!o.error.isEmpty()) return Usage(o.error);
+  if (!o.error.isEmpty()) return ListingsUsageError(o.error);
   QString error;
   const auto out = ReadOutput(o, &error);
-  if (!out) return Usage(error);
+  if (!out) return ListingsUsageError(error);
   const auto first = ReadDate(o, "--desde", &error);
-  if (!first) return Usage(error);
+  if (!first) return ListingsUsageError(error);
   const auto last = ReadDate(o, "--hasta", &error);
-  if (!last) return Usage(error);
+  if (!last) return ListingsUsageError(error);
   LedgerBookRequest r;
   r.folder = company.folder;
   r.first = *first;
@@ -394,7 +385,8 @@ int LedgerBookCommand(core::Workspace& ws, const ListingCompany& company, const 
     int index = -1;
     for (int i = 0; i < ClosingLinesTexts().size(); ++i)
       if (ClosingLinesTexts()[i].compare(o.Value("--cierre"), Qt::CaseInsensitive) == 0) index = i;
-    if (index < 0) return Usage(QStringLiteral("--cierre debe ser Ninguno, Ajustes, Regulacion, Cierre o Todos"));
+    if (index < 0)
+      return ListingsUsageError(QStringLiteral("--cierre debe ser Ninguno, Ajustes, Regulacion, Cierre o Todos"));
     r.closing = static_cast<ClosingLines>(index + 1);
   }
   const CompanyYear year = FindYear(ws, company);
@@ -421,10 +413,11 @@ int LedgerBookCommand(core::Workspace& ws, const ListingCompany& company, const 
           const QString code = QString::number(a.code);
           if (a.opening_row)
             rows.push_back({code, a.name, QString(), QString(), QString::fromLatin1(kOpeningRowText),
-                            Amt(a.opening_debit, 2), Amt(a.opening_credit, 2), Amt(a.opening_balance(), 2)});
+                            AmountText(a.opening_debit, 2), AmountText(a.opening_credit, 2),
+                            AmountText(a.opening_balance(), 2)});
           for (const BookLine& l : a.lines)
-            rows.push_back({code, a.name, QString::number(l.entry), DateText(l.date), l.text, Amt(l.debit, 2),
-                            Amt(l.credit, 2), Amt(l.balance, 2)});
+            rows.push_back({code, a.name, QString::number(l.entry), DateText(l.date), l.text, AmountText(l.debit, 2),
+                            AmountText(l.credit, 2), AmountText(l.balance, 2)});
           return true;
         },
         nullptr, &message);
@@ -470,7 +463,7 @@ int LedgerBookCommand(core::Workspace& ws, const ListingCompany& company, const 
 
 }  // namespace
 
-QString ListingUsage() { return QString::fromUtf8(kUsage); }
+QString ListingUsage() { return QString::fromUtf8(kListingsUsage); }
 
 std::optional<int> RunListingCommand(core::Workspace& workspace, const ListingCompany& company,
                                      const QStringList& args) {

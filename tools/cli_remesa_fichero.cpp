@@ -14,7 +14,7 @@ namespace {
 
 using namespace tolmo::remittances;
 
-int Usage(const QString& problem) {
+int FileUsageError(const QString& problem) {
   if (!problem.isEmpty()) Err(problem);
   Err(QStringLiteral("Uso:\n") + QString::fromLatin1(kRemittanceFileUsage));
   return kExitUsage;
@@ -28,9 +28,9 @@ int RemittanceFileCommand(core::Workspace& ws, const QString& program_folder, in
   static const QStringList kKnown = {"--numero", "--tipo", "--formato", "--salida", "--orden", "--bic"};
   QMap<QString, QString> o;
   for (qsizetype i = 2; i < args.size(); ++i) {
-    if (!kKnown.contains(args[i])) return Usage(QStringLiteral("Opcion desconocida: ") + args[i]);
-    if (i + 1 >= args.size()) return Usage(QStringLiteral("Falta el valor de ") + args[i]);
-    if (o.contains(args[i])) return Usage(QStringLiteral("Opcion repetida: ") + args[i]);
+    if (!kKnown.contains(args[i])) return FileUsageError(QStringLiteral("Opcion desconocida: ") + args[i]);
+    if (i + 1 >= args.size()) return FileUsageError(QStringLiteral("Falta el valor de ") + args[i]);
+    if (o.contains(args[i])) return FileUsageError(QStringLiteral("Opcion repetida: ") + args[i]);
     o[args[i]] = args[i + 1];
     ++i;
   }
@@ -43,17 +43,19 @@ int RemittanceFileCommand(core::Workspace& ws, const QString& program_folder, in
                                                        {"vencimiento", BankFileOrder::kDue}};
   bool ok = false;
   const int number = o.value("--numero").toInt(&ok);
-  if (!ok || number <= 0) return Usage(QStringLiteral("Falta el numero de remesa (--numero)"));
-  if (!kFormats.contains(o.value("--formato"))) return Usage(QStringLiteral("Formato desconocido: ") + o.value("--formato"));
-  if (o.value("--salida").isEmpty()) return Usage(QStringLiteral("Falta el fichero de salida (--salida)"));
+  if (!ok || number <= 0) return FileUsageError(QStringLiteral("Falta el numero de remesa (--numero)"));
+  if (!kFormats.contains(o.value("--formato")))
+    return FileUsageError(QStringLiteral("Formato desconocido: ") + o.value("--formato"));
+  if (o.value("--salida").isEmpty()) return FileUsageError(QStringLiteral("Falta el fichero de salida (--salida)"));
   const QString order_text = o.value("--orden", QStringLiteral("codigo"));
-  if (!kOrders.contains(order_text)) return Usage(QStringLiteral("Orden desconocido: ") + order_text);
+  if (!kOrders.contains(order_text)) return FileUsageError(QStringLiteral("Orden desconocido: ") + order_text);
 
   // The kind: as given, else the only remittance of that number.
   int kind = 0;
   if (o.contains("--tipo")) {
     kind = o.value("--tipo").toInt(&ok);
-    if (!ok || kind < kFirstKind || kind > kLastKind) return Usage(QStringLiteral("Tipo de remesa no valido (1-6)"));
+    if (!ok || kind < kFirstKind || kind > kLastKind)
+      return FileUsageError(QStringLiteral("Tipo de remesa no valido (1-6)"));
   } else {
     QList<int> kinds;
     for (const RemittanceSummary& s : ReadSummaries(ws, folder))

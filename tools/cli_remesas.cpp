@@ -36,7 +36,7 @@ using remittances::RemittanceLine;
 
 QString F(const char* s) { return QString::fromLatin1(s); }
 
-struct Args {
+struct RemittanceArgs {
   std::map<QString, QString> values;
   QStringList flags;
   QString error;
@@ -47,8 +47,8 @@ struct Args {
   }
 };
 
-Args Parse(const QStringList& args, const QStringList& with_value, const QStringList& flags) {
-  Args a;
+RemittanceArgs Parse(const QStringList& args, const QStringList& with_value, const QStringList& flags) {
+  RemittanceArgs a;
   for (qsizetype i = 2; i < args.size(); ++i) {
     const QString& s = args.at(i);
     if (flags.contains(s)) {
@@ -92,7 +92,7 @@ core::Session SessionOf(core::Workspace& ws, const QString& program_folder, int 
   return s;
 }
 
-std::optional<int> ReadOrder(const Args& a, QString* error) {
+std::optional<int> ReadOrder(const RemittanceArgs& a, QString* error) {
   static const QStringList names{"codigo", "cliente", "factura", "vencimiento"};
   const int order = static_cast<int>(names.indexOf(a.Value("--orden", F("codigo")).toLower())) + 1;
   if (order == 0) {
@@ -102,14 +102,14 @@ std::optional<int> ReadOrder(const Args& a, QString* error) {
   return order;
 }
 
-std::optional<QDate> ReadDate(const Args& a, const char* name, const QDate& fallback, QString* error) {
+std::optional<QDate> ReadDate(const RemittanceArgs& a, const char* name, const QDate& fallback, QString* error) {
   if (!a.Has(name)) return fallback;
   const auto d = journal::ParseCsvDate(a.Value(name));
   if (!d) *error = QStringLiteral("La fecha \"%1\" no es valida (dd-mm-aaaa)").arg(a.Value(name));
   return d;
 }
 
-std::optional<Amount> ReadAmount(const Args& a, const char* name, const Amount& fallback, QString* error) {
+std::optional<Amount> ReadAmount(const RemittanceArgs& a, const char* name, const Amount& fallback, QString* error) {
   if (!a.Has(name)) return fallback;
   const auto v = Amount::Parse(a.Value(name).trimmed().toStdString());
   if (!v) *error = QStringLiteral("El importe \"%1\" no es valido").arg(a.Value(name));
@@ -117,7 +117,7 @@ std::optional<Amount> ReadAmount(const Args& a, const char* name, const Amount& 
 }
 
 // --numero and --tipo of a remittance.
-bool ReadRemittance(const Args& a, int* kind, int* number, QString* error) {
+bool ReadRemittance(const RemittanceArgs& a, int* kind, int* number, QString* error) {
   bool ok_k = false, ok_n = false;
   *kind = a.Value("--tipo").toInt(&ok_k);
   *number = a.Value("--numero").toInt(&ok_n);
@@ -132,13 +132,13 @@ bool ReadRemittance(const Args& a, int* kind, int* number, QString* error) {
   return true;
 }
 
-struct Output {
+struct RemittanceOutput {
   QString format = F("csv");
   QString path;
 };
 
-std::optional<Output> ReadOutput(const Args& a, const QString& title, QString* error) {
-  Output out;
+std::optional<RemittanceOutput> ReadOutput(const RemittanceArgs& a, const QString& title, QString* error) {
+  RemittanceOutput out;
   out.format = a.Value("--formato", F("csv")).toLower();
   out.path = a.Value("--salida");
   if (!QStringList{"csv", "pdf", "xlsx", "ods"}.contains(out.format)) {
@@ -150,13 +150,7 @@ std::optional<Output> ReadOutput(const Args& a, const QString& title, QString* e
   return out;
 }
 
-QString CsvField(QString f) {
-  if (f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n')))
-    f = QLatin1Char('"') + f.replace(F("\""), F("\"\"")) + QLatin1Char('"');
-  return f;
-}
-
-bool WriteCsv(const Output& out, const std::vector<QStringList>& table) {
+bool WriteCsv(const RemittanceOutput& out, const std::vector<QStringList>& table) {
   QString text;
   for (const QStringList& row : table) {
     QStringList fields;
@@ -171,7 +165,7 @@ bool WriteCsv(const Output& out, const std::vector<QStringList>& table) {
   return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) >= 0 && f.flush();
 }
 
-int Written(bool ok, const Output& out, size_t lines) {
+int Written(bool ok, const RemittanceOutput& out, size_t lines) {
   if (!ok) return Refuse(QStringLiteral("No se ha podido escribir el fichero %1").arg(QDir::toNativeSeparators(out.path)));
   if (!out.path.isEmpty()) {
     Out(QStringLiteral("Lineas listadas: %1").arg(lines));
@@ -196,10 +190,10 @@ std::vector<QStringList> Table(const QStringList& headings, const std::vector<QS
 }
 
 int Listing(core::Workspace& ws, const core::Session& s, const QStringList& args) {
-  const Args a = Parse(args,
-                       {"--por", "--desde", "--hasta", "--desde-codigo", "--hasta-codigo", "--texto", "--desde-importe",
-                        "--hasta-importe", "--orden", "--formato", "--salida"},
-                       {});
+  const RemittanceArgs a = Parse(args,
+                                 {"--por", "--desde", "--hasta", "--desde-codigo", "--hasta-codigo", "--texto",
+                                  "--desde-importe", "--hasta-importe", "--orden", "--formato", "--salida"},
+                                 {});
   if (!a.error.isEmpty()) return Refuse(a.error);
   remittances::RemittanceListingRequest q;
   const QString by = a.Value("--por", F("cuenta")).toLower();
@@ -256,10 +250,10 @@ int Listing(core::Workspace& ws, const core::Session& s, const QStringList& args
 }
 
 int Document(core::Workspace& ws, const core::Session& s, const QStringList& args) {
-  const Args a = Parse(args,
-                       {"--numero", "--tipo", "--orden", "--copias", "--margen-izquierdo", "--margen-superior",
-                        "--formato", "--salida"},
-                       {});
+  const RemittanceArgs a = Parse(
+      args,
+      {"--numero", "--tipo", "--orden", "--copias", "--margen-izquierdo", "--margen-superior", "--formato", "--salida"},
+      {});
   if (!a.error.isEmpty()) return Refuse(a.error);
   QString error;
   int kind = 0, number = 0;
@@ -298,7 +292,7 @@ int Document(core::Workspace& ws, const core::Session& s, const QStringList& arg
 }
 
 int Post(core::Workspace& ws, const core::Session& s, const QStringList& args) {
-  const Args a = Parse(args, {"--numero", "--tipo", "--gastos", "--cuenta-gastos"}, {"--sustituir"});
+  const RemittanceArgs a = Parse(args, {"--numero", "--tipo", "--gastos", "--cuenta-gastos"}, {"--sustituir"});
   if (!a.error.isEmpty()) return Refuse(a.error);
   QString error;
   int kind = 0, number = 0;
@@ -327,7 +321,7 @@ int Post(core::Workspace& ws, const core::Session& s, const QStringList& args) {
 }
 
 int Settle(core::Workspace& ws, const core::Session& s, bool payments, const QStringList& args) {
-  const Args a = Parse(args, {"--numero", "--tipo"}, {});
+  const RemittanceArgs a = Parse(args, {"--numero", "--tipo"}, {});
   if (!a.error.isEmpty()) return Refuse(a.error);
   QString error;
   int kind = 0, number = 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "cli_common.h"
 #include "core/clock.h"
 #include "core/company_registry.h"
 #include "core/program_info.h"

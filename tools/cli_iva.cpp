@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli_common.h"
 #include "accounts/account_master.h"
 #include "core/clock.h"
 #include "core/company_registry.h"

@@ -68,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     g_path = std::string(dir) + "/tolmo-fuzz-" + std::to_string(::getpid()) + ".cdx";
   }
+  // The work file goes with each input, so that no run leaves it behind.
+  struct Removed {
+    ~Removed() { ::unlink(g_path.c_str()); }
+  } removed;
   FILE* f = std::fopen(g_path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

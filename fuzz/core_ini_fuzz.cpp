@@ -14,6 +14,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const QString path =
       QStringLiteral("/tmp/tolmo-fuzz-%1.ini").arg(static_cast<qint64>(::getpid()));
+  // The work file goes with each input, so that no run leaves it behind.
+  struct Removed {
+    ~Removed() { QFile::remove(path); }
+  } removed;
   {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;

@@ -12,6 +12,10 @@ using namespace tolmo::storage;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/tolmo-fuzz-" + std::to_string(::getpid()) + ".dbf";
+  // The work file goes with each input, so that no run leaves it behind.
+  struct Removed {
+    ~Removed() { ::unlink(path.c_str()); }
+  } removed;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -72,6 +72,9 @@ class LedgerWindowTest : public ::testing::Test {
   void TearDown() override { core::SetToday(QDate()); }
 
   static constexpr int64_t kBank = 57200001;
+  // The window's spreadsheets go to the temporary folder: this test's own.
+  tolmo::test::TempFolder scratch;
+  tolmo::test::TempDirOverride tmpdir{scratch.path()};
   Books b;
   QString y2002, y2003;
   core::Session session;

@@ -16,6 +16,21 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ec);
 }
 
+TempDirOverride::TempDirOverride(const std::filesystem::path& folder) {
+  if (const char* old = std::getenv("TMPDIR")) {
+    had_ = true;
+    old_ = old;
+  }
+  ::setenv("TMPDIR", folder.c_str(), 1);
+}
+
+TempDirOverride::~TempDirOverride() {
+  if (had_)
+    ::setenv("TMPDIR", old_.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+}
+
 std::filesystem::path XbaseFixtures() { return std::filesystem::path(TOLMO_XBASE_FIXTURES); }
 
 void CopyFixture(const std::string& name, const std::filesystem::path& folder) {

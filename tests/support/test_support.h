@@ -20,6 +20,21 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// Points the system's temporary folder (TMPDIR) at `folder` while alive, for
+// code under test that writes there (the spreadsheets a window opens), so
+// that nothing is left behind.
+class TempDirOverride {
+ public:
+  explicit TempDirOverride(const std::filesystem::path& folder);
+  ~TempDirOverride();
+  TempDirOverride(const TempDirOverride&) = delete;
+  TempDirOverride& operator=(const TempDirOverride&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
 // Folder of the reference tables written by another xBase program. Never
 // opened for writing: copy what a test writes into a TempFolder first.
 std::filesystem::path XbaseFixtures();

@@ -10,10 +10,10 @@
 #include "accounts/balance_rebuild.h"
 #include "core/company_folder.h"
 #include "core/record_fill.h"
-#include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
 #include "screenshots/report_screenshots.h"
+#include "screenshots/sample_company.h"
 
 namespace tolmo::accounts {
 
@@ -48,14 +48,9 @@ bool SaveAccountScreenshots(const QString& folder, QStringList* saved) {
   if (!scratch.isValid()) return false;
   const QString program = scratch.path();
   const QString company = QDir(program).filePath(QStringLiteral("TOLMO001"));
-  QDir().mkpath(company);
 
   core::Workspace ws;
-  core::RegenerationContext context;
-  context.workspace = &ws;
-  context.program_folder = program;
-  context.company_folder = company;
-  if (!core::W_REGFICCONTA(QStringLiteral("TODOS"), context)) return false;
+  if (!screenshots::CreateSampleTables(ws, program, company, {"TODOS"})) return false;
   ws.SetCompanyFolder(company);
   if (core::Table* t = ws.ABRIRDBF(QStringLiteral("CUENTAS"))) {
     for (const SampleAccount& a : kSample) {

@@ -10,12 +10,12 @@
 
 #include "core/clock.h"
 #include "core/company_folder.h"
-#include "core/regeneration.h"
 #include "journal/br_tolmoasi_window.h"
 #include "journal/posting.h"
 #include "journal/winasidat1_window.h"
 #include "journal/winbrasi1_window.h"
 #include "screenshots/report_screenshots.h"
+#include "screenshots/sample_company.h"
 #include "screenshots/window_shot.h"
 
 namespace tolmo::journal {
@@ -47,13 +47,8 @@ void SaveEditorMidEntry(const QString& folder, QStringList* written) {
   if (!scratch.isValid()) return;
   const QString program = scratch.path();
   const QString company = QDir(program).filePath(QStringLiteral("TOLMO001"));
-  QDir().mkpath(company);
   core::Workspace ws;
-  core::RegenerationContext context;
-  context.workspace = &ws;
-  context.program_folder = program;
-  context.company_folder = company;
-  if (!core::W_REGFICCONTA(QStringLiteral("TODOS"), context)) return;
+  if (!screenshots::CreateSampleTables(ws, program, company, {"TODOS"})) return;
   ws.SetCompanyFolder(company);
   if (core::Table* t = ws.ABRIRDBF(QStringLiteral("CUENTAS"))) {
     for (const SampleAccount& a : kSampleChart) {

@@ -7,10 +7,10 @@
 
 #include "core/company_folder.h"
 #include "core/record_fill.h"
-#include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
 #include "screenshots/report_screenshots.h"
+#include "screenshots/sample_company.h"
 #include "statements/balance_sheet_window.h"
 #include "statements/chart_window.h"
 #include "statements/result_summary_window.h"
@@ -48,13 +48,7 @@ std::vector<Line> YearLines(int year) {
 }
 
 bool FillYear(core::Workspace& ws, const QString& program, const QString& folder, int year) {
-  QDir().mkpath(folder);
-  core::RegenerationContext c;
-  c.workspace = &ws;
-  c.program_folder = program;
-  c.company_folder = folder;
-  for (const char* t : {"CUENTAS", "APUNTES", "CIERRE"})
-    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return false;
+  if (!screenshots::CreateSampleTables(ws, program, folder, {"CUENTAS", "APUNTES", "CIERRE"})) return false;
   ws.CLOSETABLES();
   core::Table* t = ws.ABRIRDBF(QStringLiteral("APUNTES"), QString(), QString(), QStringLiteral("EXCLUSIVE"), folder);
   if (t == nullptr) return false;
@@ -108,31 +102,7 @@ bool SaveResultScreenshots(const QString& folder, QStringList* saved) {
   const QString y2023 = QDir(program).filePath(QStringLiteral("TOLMO001"));
   const QString y2024 = QDir(program).filePath(QStringLiteral("TOLMO002"));
   core::Workspace ws;
-  core::RegenerationContext c;
-  c.workspace = &ws;
-  c.program_folder = program;
-  c.company_folder = y2023;
-  QDir().mkpath(y2023);
-  if (!core::W_REGFICCONTA(QStringLiteral("EMPRESA"), c)) return false;
-  if (core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QString(), QStringLiteral("EXCLUSIVE"), program)) {
-    const struct {
-      int nemp, year, previous, next;
-    } years[] = {{1, 2023, 0, 2}, {2, 2024, 1, 0}};
-    for (const auto& y : years) {
-      if (!e->Append()) return false;
-      if (!core::RecordFill(*e)
-               .Number(QStringLiteral("NEMP"), y.nemp)
-               .Text(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ribera SL"))
-               .Number(QStringLiteral("EJERCICIO"), y.year)
-               .Number(QStringLiteral("NEMPANT"), y.previous)
-               .Number(QStringLiteral("NEMPSIG"), y.next)
-               .Text(QStringLiteral("RUTA"), QStringLiteral("TOLMO%1").arg(y.nemp, 3, 10, QLatin1Char('0')))
-               .ok())
-        return false;
-      if (!e->Commit()) return false;
-    }
-  }
-  ws.CLOSETABLES();
+  if (!screenshots::SampleRegistryOfTwoYears(ws, program)) return false;
   if (!FillYear(ws, program, y2023, 2023) || !FillYear(ws, program, y2024, 2024)) return false;
 
   core::Session session;

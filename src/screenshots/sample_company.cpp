@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "core/record_fill.h"
 #include "core/regeneration.h"
 
 namespace tolmo::invoicing {
@@ -11,14 +12,9 @@ QString SampleCompanyYear(core::Session& session, core::Workspace& ws, const QSt
   const QString name = QStringLiteral("Ferreteria Ejemplo S.L.");
   const QString folder_name = QStringLiteral("TOLMO001");
   const QString company = QDir(program).filePath(folder_name);
-  QDir().mkpath(company);
-  core::RegenerationContext c;
-  c.workspace = &ws;
-  c.program_folder = program;
-  c.company_folder = company;
-  if (!core::W_REGFICCONTA(QStringLiteral("EMPRESA"), c)) return {};
-  for (const char* t : tables)
-    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return {};
+  if (!screenshots::CreateSampleTables(ws, program, company, {"EMPRESA"}) ||
+      !screenshots::CreateSampleTables(ws, program, company, tables))
+    return {};
   if (core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QStringLiteral("EMPRESA"),
                                    QStringLiteral("shared"), program);
       e && e->Append()) {
@@ -45,3 +41,42 @@ QString SampleCompanyYear(core::Session& session, core::Workspace& ws, const QSt
 }
 
 }  // namespace tolmo::invoicing
+
+namespace tolmo::screenshots {
+
+bool CreateSampleTables(core::Workspace& ws, const QString& program, const QString& folder,
+                        std::initializer_list<const char*> tables) {
+  QDir().mkpath(folder);
+  core::RegenerationContext c;
+  c.workspace = &ws;
+  c.program_folder = program;
+  c.company_folder = folder;
+  for (const char* t : tables)
+    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return false;
+  return true;
+}
+
+bool SampleRegistryOfTwoYears(core::Workspace& ws, const QString& program) {
+  if (!CreateSampleTables(ws, program, QDir(program).filePath(QStringLiteral("TOLMO001")), {"EMPRESA"})) return false;
+  if (core::Table* e =
+          ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QString(), QStringLiteral("EXCLUSIVE"), program)) {
+    const struct { int nemp, year, previous, next; } years[] = {{1, 2023, 0, 2}, {2, 2024, 1, 0}};
+    for (const auto& y : years) {
+      if (!e->Append()) return false;
+      if (!core::RecordFill(*e)
+               .Number(QStringLiteral("NEMP"), y.nemp)
+               .Text(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ribera SL"))
+               .Number(QStringLiteral("EJERCICIO"), y.year)
+               .Number(QStringLiteral("NEMPANT"), y.previous)
+               .Number(QStringLiteral("NEMPSIG"), y.next)
+               .Text(QStringLiteral("RUTA"), QStringLiteral("TOLMO%1").arg(y.nemp, 3, 10, QLatin1Char('0')))
+               .ok())
+        return false;
+      if (!e->Commit()) return false;
+    }
+  }
+  ws.CLOSETABLES();
+  return true;
+}
+
+}  // namespace tolmo::screenshots

@@ -19,3 +19,16 @@ QString SampleCompanyYear(core::Session& session, core::Workspace& ws, const QSt
                           std::initializer_list<const char*> tables, const QString& tax_id = QString());
 
 }  // namespace tolmo::invoicing
+
+namespace tolmo::screenshots {
+
+// Creates `tables` (regeneration names; "TODOS" for every table) empty in
+// `folder`, a company folder of `program`, making the folder when missing.
+bool CreateSampleTables(core::Workspace& ws, const QString& program, const QString& folder,
+                        std::initializer_list<const char*> tables);
+
+// The registry of `program` with two chained company-years of "Ferreteria
+// Ribera SL": 1 = 2023 in TOLMO001, followed by 2 = 2024 in TOLMO002.
+bool SampleRegistryOfTwoYears(core::Workspace& ws, const QString& program);
+
+}  // namespace tolmo::screenshots

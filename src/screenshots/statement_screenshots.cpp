@@ -7,10 +7,10 @@
 
 #include "core/company_folder.h"
 #include "core/record_fill.h"
-#include "core/regeneration.h"
 #include "core/session.h"
 #include "core/workspace.h"
 #include "screenshots/report_screenshots.h"
+#include "screenshots/sample_company.h"
 #include "statements/ledger_book_window.h"
 #include "statements/subaccount_ledger_window.h"
 #include "statements/trial_balance_window.h"
@@ -63,13 +63,7 @@ const std::pair<int64_t, const char*> kAccounts[] = {
 template <size_t N>
 bool FillCompany(core::Workspace& ws, const QString& program, const QString& folder, int year,
                  const SampleLine (&lines)[N]) {
-  QDir().mkpath(folder);
-  core::RegenerationContext c;
-  c.workspace = &ws;
-  c.program_folder = program;
-  c.company_folder = folder;
-  for (const char* t : {"CUENTAS", "APUNTES", "CIERRE"})
-    if (!core::W_REGFICCONTA(QString::fromLatin1(t), c)) return false;
+  if (!screenshots::CreateSampleTables(ws, program, folder, {"CUENTAS", "APUNTES", "CIERRE"})) return false;
   ws.CLOSETABLES();
   if (core::Table* t = ws.ABRIRDBF(QStringLiteral("CUENTAS"), QString(), QString(), QStringLiteral("EXCLUSIVE"), folder)) {
     for (const auto& [code, name] : kAccounts) {
@@ -117,31 +111,7 @@ bool SaveStatementScreenshots(const QString& folder, QStringList* saved) {
   const QString y2024 = QDir(program).filePath(QStringLiteral("TOLMO002"));
 
   core::Workspace ws;
-  core::RegenerationContext c;
-  c.workspace = &ws;
-  c.program_folder = program;
-  c.company_folder = y2023;
-  QDir().mkpath(y2023);
-  if (!core::W_REGFICCONTA(QStringLiteral("EMPRESA"), c)) return false;
-  if (core::Table* e = ws.ABRIRDBF(QStringLiteral("EMPRESA"), QString(), QString(), QStringLiteral("EXCLUSIVE"), program)) {
-    const struct {
-      int nemp, year, previous, next;
-    } years[] = {{1, 2023, 0, 2}, {2, 2024, 1, 0}};
-    for (const auto& y : years) {
-      if (!e->Append()) return false;
-      if (!core::RecordFill(*e)
-               .Number(QStringLiteral("NEMP"), y.nemp)
-               .Text(QStringLiteral("EMP"), QStringLiteral("Ferreteria Ribera SL"))
-               .Number(QStringLiteral("EJERCICIO"), y.year)
-               .Number(QStringLiteral("NEMPANT"), y.previous)
-               .Number(QStringLiteral("NEMPSIG"), y.next)
-               .Text(QStringLiteral("RUTA"), QStringLiteral("TOLMO%1").arg(y.nemp, 3, 10, QLatin1Char('0')))
-               .ok())
-        return false;
-      if (!e->Commit()) return false;
-    }
-  }
-  ws.CLOSETABLES();
+  if (!screenshots::SampleRegistryOfTwoYears(ws, program)) return false;
   if (!FillCompany(ws, program, y2023, 2023, kYear2023) || !FillCompany(ws, program, y2024, 2024, kYear2024))
     return false;
 

@@ -463,8 +463,7 @@ CollectionJournal FindCollectionJournal(core::Workspace& ws, const core::Session
   return j;
 }
 
-CollectionPostingResult PostCollection(core::Workspace& ws, const core::Session& session,
-                                       IssuedInvoiceDraft& draft, uint32_t recno,
+CollectionPostingResult PostCollection(core::Workspace& ws, IssuedInvoiceDraft& draft, uint32_t recno,
                                        const CollectionJournal& journal) {
   CollectionPostingResult result;
   const auto& rows = draft.collections();

@@ -135,8 +135,7 @@ struct [[nodiscard]] CollectionPostingResult {
   QString message;  // on success the confirmation to show
   int64_t entry = 0;
 };
-CollectionPostingResult PostCollection(core::Workspace& ws, const core::Session& session,
-                                       IssuedInvoiceDraft& draft, uint32_t recno,
+CollectionPostingResult PostCollection(core::Workspace& ws, IssuedInvoiceDraft& draft, uint32_t recno,
                                        const CollectionJournal& journal);
 
 }  // namespace tolmo::invoicing

@@ -500,10 +500,8 @@ InvoicePostingResult PostReceivedInvoice(core::Workspace& ws, const core::Sessio
   return result;
 }
 
-CollectionPostingResult PostPayment(core::Workspace& ws, const core::Session& session,
-                                    ReceivedInvoiceDraft& draft, uint32_t recno,
+CollectionPostingResult PostPayment(core::Workspace& ws, ReceivedInvoiceDraft& draft, uint32_t recno,
                                     const CollectionJournal& journal) {
-  (void)session;
   CollectionPostingResult result;
   const auto& rows = draft.payments();
   const auto it = std::find_if(rows.begin(), rows.end(), [&](const Payment& p) { return p.recno == recno; });

@@ -102,8 +102,7 @@ InvoicePostingResult PostReceivedInvoice(core::Workspace& ws, const core::Sessio
 // Posts payment `recno` of the draft on its own into `journal` (found with
 // FindCollectionJournal for the year of its entry date). The row gets NASI,
 // FASI and NEMPASI; the draft follows.
-CollectionPostingResult PostPayment(core::Workspace& ws, const core::Session& session,
-                                    ReceivedInvoiceDraft& draft, uint32_t recno,
+CollectionPostingResult PostPayment(core::Workspace& ws, ReceivedInvoiceDraft& draft, uint32_t recno,
                                     const CollectionJournal& journal);
 
 }  // namespace tolmo::invoicing

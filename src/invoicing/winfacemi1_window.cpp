@@ -822,7 +822,7 @@ void WinFacEmi1::CollectionCommand(const QString& requested) {
       ui::MsgStop(journal.error, QStringLiteral("error"));
       return;
     }
-    const CollectionPostingResult posted = PostCollection(workspace_, session_, draft_, row.recno, journal);
+    const CollectionPostingResult posted = PostCollection(workspace_, draft_, row.recno, journal);
     if (posted.ok)
       ui::MsgInfo(posted.message);
     else

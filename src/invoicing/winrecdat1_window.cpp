@@ -773,7 +773,7 @@ void WinRecDat1::PaymentCommand(const QString& requested) {
       ui::MsgStop(journal.error, QStringLiteral("error"));
       return;
     }
-    const CollectionPostingResult posted = PostPayment(workspace_, session_, draft_, p.recno, journal);
+    const CollectionPostingResult posted = PostPayment(workspace_, draft_, p.recno, journal);
     ShowGrids();
     if (posted.ok)
       ui::MsgInfo(posted.message);

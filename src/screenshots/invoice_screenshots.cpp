@@ -101,7 +101,7 @@ bool BuildInvoiceSample(core::Session& session, core::Workspace& ws, const QStri
   if (!WriteCollection(ws, company, d.invoice(), paid, 1).ok) return false;
   d.CollectionWritten(paid);
   (void)WritePending(ws, company, QStringLiteral("A"), 125, d.invoice().pending);
-  (void)PostCollection(ws, session, d, paid.recno, FindCollectionJournal(ws, session, 2024));
+  (void)PostCollection(ws, d, paid.recno, FindCollectionJournal(ws, session, 2024));
   ws.CLOSETABLES();
   return true;
 }

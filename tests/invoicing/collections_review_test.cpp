@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "core/regeneration.h"
+#include "invoicing/company_years.h"
 #include "invoicing/issued_invoices.h"
 #include "invoicing/received_invoices.h"
 #include "support/qt_print.h"
@@ -30,24 +31,11 @@ class Recorder : public reports::TPRINTBASE {
 };
 
 // Company-year 1 (2024) chained to 2 (2025), each with its invoice tables.
-class SettlementsTest : public ::testing::Test {
+class SettlementsTest : public ::testing::Test, protected CompanyYears {
  protected:
   void SetUp() override {
-    program = QDir::toNativeSeparators(QString::fromStdString(dir.path().string()));
-    core::RegenerationContext c;
-    c.workspace = &ws;
-    c.program_folder = program;
-    c.company_folder = program;
-    ASSERT_TRUE(core::W_REGFICCONTA("EMPRESA", c));
-    AddCompany(1, 2024, 0, 2);
-    AddCompany(2, 2025, 1, 0);
-    for (int n : {1, 2}) {
-      c.company_folder = Folder(n);
-      QDir().mkpath(c.company_folder);
-      for (const char* t : {"CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS", "FACREB", "FACVTO", "PAGOS"})
-        ASSERT_TRUE(core::W_REGFICCONTA(t, c)) << t;
-    }
-    ws.CLOSETABLES();
+    ASSERT_NO_FATAL_FAILURE(
+        Create("ALFA", {2024, 2025}, {"CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS", "FACREB", "FACVTO", "PAGOS"}));
     session.RUTAPROGRAMA = program;
     session.RUTAEMPRESA = Folder(1);
     session.NUMEMP = 1;
@@ -55,24 +43,6 @@ class SettlementsTest : public ::testing::Test {
     ws.SetCompanyFolder(Folder(1));
   }
   void TearDown() override { ws.CLOSETABLES(); }
-
-  QString Folder(int n) const {
-    return QDir::toNativeSeparators(QDir(program).filePath(QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0'))));
-  }
-
-  void AddCompany(int n, int year, int ant, int sig) {
-    core::Table* t = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
-    ASSERT_NE(t, nullptr);
-    ASSERT_TRUE(t->Append());
-    EXPECT_TRUE(t->SetNumber("NEMP", n));
-    EXPECT_TRUE(t->SetText("EMP", "ALFA"));
-    EXPECT_TRUE(t->SetNumber("EJERCICIO", year));
-    EXPECT_TRUE(t->SetNumber("NEMPANT", ant));
-    EXPECT_TRUE(t->SetNumber("NEMPSIG", sig));
-    EXPECT_TRUE(t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0'))));
-    ASSERT_TRUE(t->Commit());
-    t->Unlock();
-  }
 
   // A received invoice registered in company-year `n` with total = pending.
   int64_t Received(int n, const char* reference, const char* total, const QDate& date) {
@@ -98,9 +68,6 @@ class SettlementsTest : public ::testing::Test {
     return recno;
   }
 
-  test::TempFolder dir;
-  QString program;
-  core::Workspace ws;
   core::Session session;
 };
 

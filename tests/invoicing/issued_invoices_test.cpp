@@ -1,12 +1,12 @@
 #include "invoicing/issued_invoices.h"
 
-#include "invoicing/received_due_dates.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 
 #include "core/regeneration.h"
+#include "invoicing/company_years.h"
+#include "invoicing/received_due_dates.h"
 #include "journal/posting.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
@@ -20,25 +20,10 @@ using tolmo::test::D;
 
 // A program folder whose registry chains company-year 1 (2024) to 2 (2025),
 // each with its full set of invoice and journal tables; the session is on 1.
-class IssuedInvoicesTest : public ::testing::Test {
+class IssuedInvoicesTest : public ::testing::Test, protected CompanyYears {
  protected:
   void SetUp() override {
-    program = QDir::toNativeSeparators(QString::fromStdString(dir.path().string()));
-    core::RegenerationContext c;
-    c.workspace = &ws;
-    c.program_folder = program;
-    c.company_folder = program;
-    ASSERT_TRUE(core::W_REGFICCONTA("EMPRESA", c));
-    AddCompany(1, 2024, 0, 2);
-    AddCompany(2, 2025, 1, 0);
-    ws.CLOSETABLES();
-    for (int n : {1, 2}) {
-      c.company_folder = Folder(n);
-      QDir().mkpath(c.company_folder);
-      for (const char* t : {"CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS"})
-        ASSERT_TRUE(core::W_REGFICCONTA(t, c)) << t;
-    }
-    ws.CLOSETABLES();
+    ASSERT_NO_FATAL_FAILURE(Create("ALFA", {2024, 2025}, {"CUENTAS", "APUNTES", "CIERRE", "FAC92", "COBROS"}));
     session.RUTAPROGRAMA = program;
     session.RUTAEMPRESA = Folder(1);
     session.NUMEMP = 1;
@@ -48,24 +33,6 @@ class IssuedInvoicesTest : public ::testing::Test {
     ws.SetCompanyFolder(Folder(1));
   }
   void TearDown() override { ws.CLOSETABLES(); }
-
-  QString Folder(int n) const {
-    return QDir::toNativeSeparators(QDir(program).filePath(QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0'))));
-  }
-
-  void AddCompany(int n, int year, int ant, int sig) {
-    core::Table* t = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
-    ASSERT_NE(t, nullptr);
-    ASSERT_TRUE(t->Append());
-    EXPECT_TRUE(t->SetNumber("NEMP", n));
-    EXPECT_TRUE(t->SetText("EMP", "ALFA"));
-    EXPECT_TRUE(t->SetNumber("EJERCICIO", year));
-    EXPECT_TRUE(t->SetNumber("NEMPANT", ant));
-    EXPECT_TRUE(t->SetNumber("NEMPSIG", sig));
-    EXPECT_TRUE(t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0'))));
-    ASSERT_TRUE(t->Commit());
-    t->Unlock();
-  }
 
   // An invoice as the companion program writes it.
   void AddInvoice(const IssuedInvoice& f) {
@@ -145,9 +112,6 @@ class IssuedInvoicesTest : public ::testing::Test {
     return t->Number("SALDO");
   }
 
-  test::TempFolder dir;
-  QString program;
-  core::Workspace ws;
   core::Session session;
 };
 
@@ -224,7 +188,7 @@ TEST_F(IssuedInvoicesTest, InvoiceThenCollectionsIntoBothYears) {
   const uint32_t first = d.collections()[0].recno, second = d.collections()[1].recno;
   const auto own_year = FindCollectionJournal(ws, session, 2024);
   ASSERT_TRUE(own_year.ok());
-  const auto r1 = PostCollection(ws, session, d, first, own_year);
+  const auto r1 = PostCollection(ws, d, first, own_year);
   ASSERT_TRUE(r1.ok) << r1.message.toStdString();
   EXPECT_EQ(r1.message, QString("El cobro se ha contabilizado correctamente\nEmpresa: 1\nAsiento: 3\nFecha: 20-12-2024"));
   ExpectEntry(1, 3, D(20, 12, 2024), 1,
@@ -234,7 +198,7 @@ TEST_F(IssuedInvoicesTest, InvoiceThenCollectionsIntoBothYears) {
   const auto next_year = FindCollectionJournal(ws, session, 2025);
   ASSERT_TRUE(next_year.ok()) << next_year.error.toStdString();
   EXPECT_EQ(next_year.company, 2);
-  const auto r2 = PostCollection(ws, session, d, second, next_year);
+  const auto r2 = PostCollection(ws, d, second, next_year);
   ASSERT_TRUE(r2.ok) << r2.message.toStdString();
   EXPECT_EQ(r2.entry, 2);  // the first entry of that year's journal
   ExpectEntry(2, 2, D(10, 1, 2025), 2,
@@ -249,8 +213,7 @@ TEST_F(IssuedInvoicesTest, InvoiceThenCollectionsIntoBothYears) {
   EXPECT_EQ(rows[1].entry, 2);
   EXPECT_EQ(rows[1].entry_company, 2);
   EXPECT_EQ(rows[1].entry_date, D(10, 1, 2025));
-  EXPECT_EQ(PostCollection(ws, session, d, second, next_year).message,
-            QString("El cobro ya esta contabilizado"));
+  EXPECT_EQ(PostCollection(ws, d, second, next_year).message, QString("El cobro ya esta contabilizado"));
 
   EXPECT_EQ(Saldo(1, 43000015), A("53"));
   EXPECT_EQ(Saldo(1, 57200001), A("53"));
@@ -300,7 +263,7 @@ TEST_F(IssuedInvoicesTest, CollectionWithoutBankIsRefusedAndNothingWritten) {
   c.amount = A("106");
   ASSERT_TRUE(WriteCollection(ws, QString(), d.invoice(), c, 1).ok);
   d.CollectionWritten(c);
-  const auto r = PostCollection(ws, session, d, c.recno, FindCollectionJournal(ws, session, 2024));
+  const auto r = PostCollection(ws, d, c.recno, FindCollectionJournal(ws, session, 2024));
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.message.contains("banco")) << r.message.toStdString();
   journal::JournalTarget target;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/regeneration.h"
+#include "invoicing/company_years.h"
 #include "journal/posting.h"
 #include "support/qt_print.h"
 #include "support/test_support.h"
@@ -64,25 +65,11 @@ TEST(ReceivedRegistrationChild, RegistersWhenStartedByTheParent) {
 
 // A program folder whose registry chains company-year 1 (2024) to 2 (2025),
 // each with its journal and received-invoice tables; the session is on 1.
-class ReceivedInvoicesTest : public ::testing::Test {
+class ReceivedInvoicesTest : public ::testing::Test, protected CompanyYears {
  protected:
   void SetUp() override {
-    program = QDir::toNativeSeparators(QString::fromStdString(dir.path().string()));
-    core::RegenerationContext c;
-    c.workspace = &ws;
-    c.program_folder = program;
-    c.company_folder = program;
-    ASSERT_TRUE(core::W_REGFICCONTA("EMPRESA", c));
-    AddCompany(1, 2024, 0, 2);
-    AddCompany(2, 2025, 1, 0);
-    ws.CLOSETABLES();
-    for (int n : {1, 2}) {
-      c.company_folder = Folder(n);
-      QDir().mkpath(c.company_folder);
-      for (const char* t : {"CUENTAS", "APUNTES", "CIERRE", "FACREB", "FACVTO", "PAGOS"})
-        ASSERT_TRUE(core::W_REGFICCONTA(t, c)) << t;
-    }
-    ws.CLOSETABLES();
+    ASSERT_NO_FATAL_FAILURE(
+        Create("ALFA", {2024, 2025}, {"CUENTAS", "APUNTES", "CIERRE", "FACREB", "FACVTO", "PAGOS"}));
     session.RUTAPROGRAMA = program;
     session.RUTAEMPRESA = Folder(1);
     session.NUMEMP = 1;
@@ -92,25 +79,6 @@ class ReceivedInvoicesTest : public ::testing::Test {
     ws.SetCompanyFolder(Folder(1));
   }
   void TearDown() override { ws.CLOSETABLES(); }
-
-  QString Folder(int n) const {
-    return QDir::toNativeSeparators(
-        QDir(program).filePath(QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0'))));
-  }
-
-  void AddCompany(int n, int year, int ant, int sig) {
-    core::Table* t = ws.ABRIRDBF("EMPRESA", QString(), "EMPRESA", "shared", program);
-    ASSERT_NE(t, nullptr);
-    ASSERT_TRUE(t->Append());
-    EXPECT_TRUE(t->SetNumber("NEMP", n));
-    EXPECT_TRUE(t->SetText("EMP", "ALFA"));
-    EXPECT_TRUE(t->SetNumber("EJERCICIO", year));
-    EXPECT_TRUE(t->SetNumber("NEMPANT", ant));
-    EXPECT_TRUE(t->SetNumber("NEMPSIG", sig));
-    EXPECT_TRUE(t->SetText("RUTA", QStringLiteral("TOLMO%1").arg(n, 3, 10, QLatin1Char('0'))));
-    ASSERT_TRUE(t->Commit());
-    t->Unlock();
-  }
 
   int64_t Register(const ReceivedInvoiceDraft& d) {
     const SaveResult r = SaveReceivedInvoice(ws, QString(), d.invoice(), d, 1);
@@ -158,9 +126,6 @@ class ReceivedInvoicesTest : public ::testing::Test {
     }
   }
 
-  test::TempFolder dir;
-  QString program;
-  core::Workspace ws;
   core::Session session;
 };
 
@@ -248,7 +213,7 @@ TEST_F(ReceivedInvoicesTest, IntraCommunityInvoicePaidInTwoInstalments) {
   const uint32_t second = d.payments()[1].recno;
   const auto next_year = FindCollectionJournal(ws, session, d.payments()[1].EntryDate().year());
   ASSERT_TRUE(next_year.ok()) << next_year.error.toStdString();
-  const auto r2 = PostPayment(ws, session, d, second, next_year);
+  const auto r2 = PostPayment(ws, d, second, next_year);
   ASSERT_TRUE(r2.ok) << r2.message.toStdString();
   EXPECT_EQ(r2.message, QString("El pago se ha contabilizado correctamente\nEmpresa: 2\nAsiento: 2\nFecha: 14-01-2025"));
   ExpectEntry(2, 2, D(14, 1, 2025), 2,
@@ -282,7 +247,7 @@ TEST_F(ReceivedInvoicesTest, IntraCommunityInvoicePaidInTwoInstalments) {
   // Never twice.
   EXPECT_EQ(PostReceivedInvoice(ws, session, d, accounts, D(15, 12, 2024)).message,
             QString("La factura ya esta contabilizada"));
-  EXPECT_EQ(PostPayment(ws, session, d, second, next_year).message, QString("El pago ya esta contabilizado"));
+  EXPECT_EQ(PostPayment(ws, d, second, next_year).message, QString("El pago ya esta contabilizado"));
 
   // Deleting the invoice leaves its entries.
   ASSERT_TRUE(DeleteReceivedInvoice(ws, QString(), n).ok);

@@ -28,6 +28,16 @@ namespace {
 using tolmo::test::A;
 using tolmo::test::D;
 
+// An invoice of one side and regime with the given bands (the rest 0).
+VatInvoice Invoice(bool issued, int regime, std::initializer_list<VatSummaryBand> bands) {
+  VatInvoice v;
+  v.issued = issued;
+  v.regime = regime;
+  int i = 0;
+  for (const VatSummaryBand& b : bands) v.bands[i++] = b;
+  return v;
+}
+
 struct Issued {
   QDate date;
   int regime;
@@ -401,15 +411,17 @@ TEST(VatSummaryRows, WhatAnInvoiceContributes) {
     std::vector<ExpectedRow> rows;
   };
   auto band = [](const char* b, const char* r, const char* v) { return VatSummaryBand{A(b), A(r), A(v)}; };
-  VatInvoice issued_zero_band{true, 0, {band("100", "21", "21"), band("50", "0", "0"), band("0", "0", "0")}};
+  VatInvoice issued_zero_band = Invoice(true, 0, {band("100", "21", "21"), band("50", "0", "0")});
   VatInvoice received_zero_band = issued_zero_band;
   received_zero_band.issued = false;
-  VatInvoice old_table{true, 0, {band("100", "21", "21"), band("50", "10", "5"), band("0", "0", "0")}, true};
-  VatInvoice issued_req{true, 0, {band("100", "21", "21"), band("50", "10", "5"), band("0", "0", "0")}, false,
-                        A("5.2"), A("5.2")};
+  VatInvoice old_table = Invoice(true, 0, {band("100", "21", "21"), band("50", "10", "5")});
+  old_table.single_band = true;
+  VatInvoice issued_req = Invoice(true, 0, {band("100", "21", "21"), band("50", "10", "5")});
+  issued_req.surcharge_rate = A("5.2");
+  issued_req.surcharge_amount = A("5.2");
   VatInvoice received_req = issued_req;
   received_req.issued = false;
-  VatInvoice acquisition{false, 2, {band("1000", "21", "210"), band("0", "0", "0"), band("0", "0", "0")}};
+  VatInvoice acquisition = Invoice(false, 2, {band("1000", "21", "210")});
   const std::vector<Case> cases = {
       {"issued 0 % band leaves no row", issued_zero_band, {{true, "21", 0, "21", false, "100", "21"}}},
       {"received 0 % band gives a row of VAT 0", received_zero_band,
@@ -469,8 +481,8 @@ TEST(VatSummarySettlement, CaptionDateAndBalanceSide) {
   };
   for (const Case& c : cases) {
     std::vector<VatSummaryRow> rows;
-    AddVatInvoice(rows, VatInvoice{true, 0, {{A("1000"), A("21"), A(c.issued_vat)}}});
-    AddVatInvoice(rows, VatInvoice{false, 0, {{A("1000"), A("21"), A(c.received_vat)}}});
+    AddVatInvoice(rows, Invoice(true, 0, {{A("1000"), A("21"), A(c.issued_vat)}}));
+    AddVatInvoice(rows, Invoice(false, 0, {{A("1000"), A("21"), A(c.received_vat)}}));
     const journal::Entry e = SettlementEntry(rows, c.from, c.to, c.dma2, 3);
     ASSERT_FALSE(e.lines.empty());
     EXPECT_EQ(e.date, c.date) << c.text;

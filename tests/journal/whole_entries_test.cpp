@@ -124,7 +124,9 @@ TEST_F(WholeEntriesTest, PeriodTotalsBesideFourPostingCopiesAlwaysBalance) {
   }
   EXPECT_GT(passes, 5);
   // Every entry was counted in the end.
-  const PeriodTotalsResult r = FIC_CIERRE(ws, PeriodTotalsRequest{company});
+  PeriodTotalsRequest all;
+  all.folder = company;
+  const PeriodTotalsResult r = FIC_CIERRE(ws, all);
   ASSERT_TRUE(r.ok);
   Amount debit;
   for (const PeriodTotalsRow& row : r.rows) debit += row.debit;

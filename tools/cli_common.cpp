@@ -37,8 +37,6 @@ QString AmountText(const core::Amount& amount, int decimals) {
   return QString::fromStdString(amount.ToString(decimals));
 }
 
-QString DateText(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
-
 void RetryBriefly(core::Workspace& workspace) {
   struct Conflict {
     QElapsedTimer since_first, since_last;

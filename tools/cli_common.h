@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/field_values.h"
 #include "core/workspace.h"
 #include "journal/period_totals.h"
 #include "reports/office_export.h"
@@ -30,7 +31,7 @@ QString CsvField(const QString& text);
 // An amount with `decimals` decimals, point-separated, as the CSV files write it.
 QString AmountText(const core::Amount& amount, int decimals);
 // dd-mm-aaaa; empty for no date.
-QString DateText(const QDate& date);
+using core::DateText;
 
 // Tables another copy of the program holds exclusively for a moment (a
 // regeneration, a new company) are opened again for a few seconds before the

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/ventana1_window.h"
+#include "core/file_ops.h"
 #include "core/session.h"
 #include "core/startup.h"
 #include "ui/dialogs.h"
@@ -11,9 +12,7 @@
 namespace tolmo::app {
 namespace {
 
-QString CleanFolder(const QString& folder) {
-  return QDir::toNativeSeparators(QDir::cleanPath(folder.trimmed()));
-}
+QString CleanFolder(const QString& folder) { return core::NativePath(folder.trimmed()); }
 
 }  // namespace
 

@@ -28,6 +28,8 @@ storage::DbfDate DbfFromDate(const QDate& d) {
   return storage::DbfDate{d.year(), d.month(), d.day()};
 }
 
+QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
+
 std::optional<Amount> AmountFromText(const QString& text) {
   return Amount::Parse(text.trimmed().toStdString());
 }

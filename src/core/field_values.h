@@ -25,6 +25,9 @@ std::optional<std::string> FieldFromText(const QString& text, QString* bad = nul
 QDate DateFromDbf(const storage::DbfDate& d);
 storage::DbfDate DbfFromDate(const QDate& d);
 
+// A date as the program writes it for the user, dd-mm-aaaa; empty for no date.
+QString DateText(const QDate& d);
+
 // "1234.5" style parsing of user or file input into an amount; nullopt when invalid.
 std::optional<Amount> AmountFromText(const QString& text);
 

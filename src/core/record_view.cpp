@@ -45,8 +45,7 @@ QString RecordView::Display(int i) const {
       return v ? QString::fromStdString(v->ToString(f->decimals)) : TextFromField(b).trimmed();
     }
     case 'D': {
-      QDate d = DateFromDbf(storage::ParseDbfDate(b).value_or(storage::DbfDate{}));
-      return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString();
+      return DateText(DateFromDbf(storage::ParseDbfDate(b).value_or(storage::DbfDate{})));
     }
     case 'L': return (!b.empty() && (b[0] == 'T' || b[0] == 't' || b[0] == 'Y' || b[0] == 'y'))
                          ? QStringLiteral("T") : QStringLiteral("F");

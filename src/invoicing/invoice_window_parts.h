@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTableWidgetItem>
 
+#include "core/field_values.h"
+
 namespace tolmo::invoicing::shared {
 
 // A read-only grid cell, right-aligned for amounts.
@@ -16,7 +18,7 @@ inline QTableWidgetItem* Cell(const QString& text, bool right = false) {
   return item;
 }
 
-inline QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
+using core::DateText;
 
 // The caption of the entry button: to post the invoice, or to see its entry.
 inline const QString kEntryCaptionPost = QStringLiteral("Contabilizar");

@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 
+#include "core/file_ops.h"
+
 namespace tolmo::journal {
 
 namespace {
@@ -94,15 +96,9 @@ IntentFile* IntentFile::For(const QString& table_path, QString* error) {
   }
   if (!existed) {
     // The new name must survive a power loss as much as what is in it.
-    const int dir = ::open(QFile::encodeName(info.dir().path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      (void)::fsync(dir);
-      ::close(dir);
-    }
+    core::SyncFolder(info.dir().path());
   }
   auto file = std::unique_ptr<IntentFile>(new IntentFile(path, fd));
-  struct stat st {};
-  (void)st;
   return files.emplace(path, std::move(file)).first->second.get();
 }
 

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 
+#include "core/field_values.h"
 #include "reports/tprint.h"
 
 namespace tolmo::statements {
@@ -14,7 +15,7 @@ inline const QString kLeft = QStringLiteral("L");
 inline const QString kRight = QStringLiteral("R");
 inline const QString kCentre = QStringLiteral("C");
 
-inline QString DateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : QString(); }
+using core::DateText;
 
 inline void Text(reports::TPRINTBASE& p, double row, double col, const QString& text, double size = 10,
                  const QString& align = kLeft, bool bold = false) {
